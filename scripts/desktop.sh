@@ -1,0 +1,30 @@
+# A desktop for Wine programs: an X display of the project's own (Xvfb when needed) and one
+# primed, persistent wineserver for the project's prefix. Sourced after env.sh.
+
+vel_start_xvfb() {
+  local n="$VEL_DISPLAY_NUM"
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  VEL_XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
+  echo "desktop: Xvfb did not start on :$n" >&2
+  return 1
+}
+
+vel_start_wineserver() {
+  # One server for the whole run; a throw-away client primes it so that the first real
+  # client does not hand its pipes to Wine's service processes.
+  "$VEL_WINESERVER" -k >/dev/null 2>&1 || true
+  "$VEL_WINESERVER" -f -p >/dev/null 2>&1 &
+  VEL_WINESERVER_PID=$!
+  "$VEL_WINE64" cmd /c exit </dev/null >/dev/null 2>&1 || true
+}
+
+vel_stop_desktop() {
+  "$VEL_WINESERVER" -k >/dev/null 2>&1 || true
+  [ -n "${VEL_WINESERVER_PID:-}" ] && wait "$VEL_WINESERVER_PID" 2>/dev/null
+  if [ -n "${VEL_XVFB_PID:-}" ]; then kill "$VEL_XVFB_PID" 2>/dev/null; wait "$VEL_XVFB_PID" 2>/dev/null; fi
+  VEL_XVFB_PID=
+  return 0
+}

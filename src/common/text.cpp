@@ -1,0 +1,125 @@
+// UTF-8 walking, Unicode White_Space, and UTF-8/UTF-16 conversion without any platform call.
+#include "common/text.h"
+
+namespace vel {
+
+std::optional<char32_t> next_code_point(std::string_view s, size_t& pos) {
+  if (pos >= s.size()) return std::nullopt;
+  const auto b0 = static_cast<unsigned char>(s[pos]);
+  int len;
+  char32_t cp;
+  if (b0 < 0x80) { pos += 1; return b0; }
+  if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; }
+  else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; }
+  else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; }
+  else return std::nullopt;
+  if (pos + len > s.size()) return std::nullopt;
+  for (int i = 1; i < len; ++i) {
+    const auto b = static_cast<unsigned char>(s[pos + i]);
+    if ((b & 0xC0) != 0x80) return std::nullopt;
+    cp = (cp << 6) | (b & 0x3F);
+  }
+  static constexpr char32_t min_for_len[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < min_for_len[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
+  pos += len;
+  return cp;
+}
+
+bool is_valid_utf8(std::string_view s) {
+  size_t pos = 0;
+  while (pos < s.size())
+    if (!next_code_point(s, pos)) return false;
+  return true;
+}
+
+bool is_unicode_space(char32_t c) {
+  switch (c) {
+    case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:
+    case 0x1680: case 0x2028: case 0x2029: case 0x202F: case 0x205F: case 0x3000:
+      return true;
+    default:
+      return c >= 0x2000 && c <= 0x200A;
+  }
+}
+
+std::string_view trim_unicode(std::string_view s) {
+  size_t begin = 0;
+  while (begin < s.size()) {
+    size_t p = begin;
+    auto c = next_code_point(s, p);
+    if (!c || !is_unicode_space(*c)) break;
+    begin = p;
+  }
+  size_t end = begin, keep = begin;
+  while (end < s.size()) {
+    auto c = next_code_point(s, end);
+    if (!c) { keep = s.size(); break; }
+    if (!is_unicode_space(*c)) keep = end;
+  }
+  return s.substr(begin, keep - begin);
+}
+
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& ch : out)
+    if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+  return out;
+}
+
+bool iequals_ascii(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && ascii_lower(a) == ascii_lower(b);
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out.push_back(static_cast<char>(c));
+  } else if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else if (c < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+  }
+}
+
+std::string utf16_to_utf8(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (size_t i = 0; i < units.size(); ++i) {
+    char32_t c = units[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+        units[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
+      ++i;
+    } else if (c >= 0xD800 && c <= 0xDFFF) {
+      c = 0xFFFD;
+    }
+    append_utf8(out, c);
+  }
+  return out;
+}
+
+std::u16string utf8_to_utf16(std::string_view s) {
+  std::u16string out;
+  out.reserve(s.size());
+  size_t pos = 0;
+  while (pos < s.size()) {
+    auto c = next_code_point(s, pos);
+    if (!c) { c = 0xFFFD; ++pos; }
+    if (*c >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((*c - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((*c - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(*c));
+    }
+  }
+  return out;
+}
+
+}  // namespace vel

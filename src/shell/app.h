@@ -1,0 +1,97 @@
+// The web-view window shell's application: builder, event loop on the main thread, run events,
+// exit, events to pages, and the services every part of the program reaches through the handle.
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "config/assets.h"
+#include "shell/managed_states.h"
+#include "shell/window_options.h"
+
+namespace shell {
+
+struct App;  // lives for the whole run; reached through `App&`
+
+enum class RunEventKind { Ready, ExitRequested, Exit };
+
+struct RunEvent {
+  RunEventKind kind = RunEventKind::Ready;
+  std::optional<int> exit_code;  // ExitRequested: the code asked for, none when the last window went
+  bool prevent_exit = false;     // ExitRequested: the handler sets it to keep running
+};
+
+struct PageCall {
+  std::string command;
+  nlohmann::json args = nlohmann::json::object();
+  std::string window;  // label of the calling web window
+};
+
+struct PageReply {
+  bool resolved = true;
+  nlohmann::json value;  // the result, or the rejection's text as a JSON string
+
+  static PageReply ok(nlohmann::json v = nullptr) { return {true, std::move(v)}; }
+  static PageReply reject(std::string text) { return {false, nlohmann::json(std::move(text))}; }
+};
+
+// Returns nullopt for a command it does not know; the shell then rejects the call.
+using CommandHandler = std::function<std::optional<PageReply>(App&, const PageCall&)>;
+// Runs once on the loop thread when the loop is ready; an error text is fatal.
+using SetupHook = std::function<std::optional<std::string>(App&)>;
+using RunEventHandler = std::function<void(App&, RunEvent&)>;
+
+struct Builder {
+  ManagedStates states;
+  CommandHandler on_command;
+  SetupHook on_setup;
+};
+
+struct Context {
+  PackageInfo package;
+  std::span<const config::Asset> assets;
+};
+
+// Builds the application on the calling thread, which becomes its event-loop thread.
+// nullptr with `error` filled when the loop's window cannot be made.
+App* build(Builder builder, Context context, std::string& error);
+// Runs the event loop until an exit request is let through; returns its exit code.
+int run_loop(App& app, RunEventHandler on_run_event);
+
+template <typename T>
+T& state(App& app);
+const ManagedStates& states(App& app);
+
+// Asks the loop to end with `code`; from any thread. When the loop has ended already the
+// process exits at once with that code.
+void exit(App& app, int code);
+// Sends a named event to every page; false when it could not be delivered.
+bool emit(App& app, std::string_view event, const nlohmann::json& payload);
+// Dispatches a page call as the page channel does; used by the channel and by tests.
+PageReply call_command(App& app, const PageCall& call);
+
+// The roaming application-data known folder joined with the identifier; nullopt when the
+// known folder cannot be resolved.
+std::optional<std::filesystem::path> app_data_dir(App& app);
+const PackageInfo& package_info(App& app);
+std::span<const config::Asset> assets(App& app);
+std::vector<MonitorInfo> monitors(App& app);
+
+bool on_loop_thread(App& app);
+// Runs `task` on the loop thread and waits for it; runs inline when already there.
+// False when the loop has ended and the task did not run.
+bool run_on_loop(App& app, std::function<void()> task);
+
+template <typename T>
+T& state(App& app) {
+  T* value = states(app).get<T>();
+  if (!value) std::abort();  // every state is registered before the loop starts
+  return *value;
+}
+
+}  // namespace shell

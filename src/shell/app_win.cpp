@@ -1,0 +1,188 @@
+// The shell's event loop: a Win32 message loop on the main thread, a message-only window that
+// carries tasks from other threads, run events, exit, and the application services.
+#include <windows.h>
+#include <shlobj.h>
+
+#include <cstdio>
+#include <future>
+
+#include "common/win_text.h"
+#include "config/identity.h"
+#include "shell/app_internal.h"
+
+namespace shell {
+
+namespace {
+
+constexpr UINT WM_SHELL_TASK = WM_APP + 100;
+constexpr UINT WM_SHELL_EXIT = WM_APP + 101;
+constexpr UINT WM_SHELL_READY = WM_APP + 102;
+constexpr UINT WM_SHELL_LAST_WINDOW = WM_APP + 103;
+constexpr wchar_t kLoopClass[] = L"VelmarinthShellLoop";
+
+struct Task {
+  std::function<void()> fn;
+  std::promise<void> done;
+};
+
+void request_exit_on_loop(App& app, std::optional<int> code) {
+  RunEvent ev{RunEventKind::ExitRequested, code, false};
+  if (app.on_run_event) app.on_run_event(app, ev);
+  if (ev.prevent_exit) return;
+  RunEvent end{RunEventKind::Exit, code, false};
+  if (app.on_run_event) app.on_run_event(app, end);
+  app.loop_ended = true;
+  PostQuitMessage(code.value_or(0));
+}
+
+LRESULT CALLBACK loop_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* app = reinterpret_cast<App*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  switch (msg) {
+    case WM_SHELL_TASK: {
+      std::unique_ptr<Task> task(reinterpret_cast<Task*>(lp));
+      task->fn();
+      task->done.set_value();
+      return 0;
+    }
+    case WM_SHELL_EXIT:
+      if (app) request_exit_on_loop(*app, static_cast<int>(wp));
+      return 0;
+    case WM_SHELL_LAST_WINDOW:
+      if (app && app->windows.empty()) request_exit_on_loop(*app, std::nullopt);
+      return 0;
+    case WM_SHELL_READY:
+      if (app) {
+        if (app->on_setup) {
+          if (auto err = app->on_setup(*app)) {
+            std::fprintf(stderr, "error while running the application set-up: %s\n", err->c_str());
+            std::fflush(stderr);
+            ExitProcess(101);
+          }
+        }
+        RunEvent ev{RunEventKind::Ready, std::nullopt, false};
+        if (app->on_run_event) app->on_run_event(*app, ev);
+      }
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wp, lp);
+  }
+}
+
+}  // namespace
+
+App* build(Builder builder, Context context, std::string& error) {
+  static const ATOM atom = [] {
+    WNDCLASSEXW wc{sizeof(wc)};
+    wc.lpfnWndProc = loop_proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kLoopClass;
+    return RegisterClassExW(&wc);
+  }();
+  if (!atom) {
+    error = "cannot register the event loop's window class: " + vel::win_error_text(GetLastError());
+    return nullptr;
+  }
+  auto app = std::make_unique<App>();
+  app->states = std::move(builder.states);
+  app->states.freeze();
+  app->on_command = std::move(builder.on_command);
+  app->on_setup = std::move(builder.on_setup);
+  app->context = std::move(context);
+  app->loop_thread = GetCurrentThreadId();
+  app->loop_window = CreateWindowExW(0, kLoopClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                     GetModuleHandleW(nullptr), nullptr);
+  if (!app->loop_window) {
+    error = "cannot create the event loop's window: " + vel::win_error_text(GetLastError());
+    return nullptr;
+  }
+  SetWindowLongPtrW(app->loop_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app.get()));
+  return app.release();  // lives for the whole run
+}
+
+int run_loop(App& app, RunEventHandler on_run_event) {
+  app.on_run_event = std::move(on_run_event);
+  app.loop_running = true;
+  PostMessageW(app.loop_window, WM_SHELL_READY, 0, 0);
+  MSG msg;
+  int code = 0;
+  while (true) {
+    BOOL r = GetMessageW(&msg, nullptr, 0, 0);
+    if (r == 0) { code = static_cast<int>(msg.wParam); break; }
+    if (r == -1) break;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  app.loop_ended = true;
+  app.loop_running = false;
+  // Tasks still queued would leave their callers waiting: run them now.
+  while (PeekMessageW(&msg, app.loop_window, WM_SHELL_TASK, WM_SHELL_TASK, PM_REMOVE))
+    DispatchMessageW(&msg);
+  return code;
+}
+
+const ManagedStates& states(App& app) { return app.states; }
+
+void exit(App& app, int code) {
+  if (app.loop_ended || !PostMessageW(app.loop_window, WM_SHELL_EXIT, static_cast<WPARAM>(code), 0)) {
+    std::fflush(stderr);
+    ExitProcess(static_cast<UINT>(code));
+  }
+}
+
+bool emit(App& app, std::string_view event, const nlohmann::json& payload) {
+  std::string name(event);
+  return run_on_loop(app, [&app, name, payload] {
+    if (app.event_sink) app.event_sink(name, payload);
+  });
+}
+
+PageReply call_command(App& app, const PageCall& call) {
+  if (app.on_command) {
+    if (auto reply = app.on_command(app, call)) return *reply;
+  }
+  return PageReply::reject("Command " + call.command + " not found");
+}
+
+std::optional<std::filesystem::path> app_data_dir(App&) {
+  PWSTR raw = nullptr;
+  if (FAILED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw))) {
+    CoTaskMemFree(raw);
+    return std::nullopt;
+  }
+  std::filesystem::path base(raw);
+  CoTaskMemFree(raw);
+  return base / vel::wide(config::kIdentifier);
+}
+
+const PackageInfo& package_info(App& app) { return app.context.package; }
+std::span<const config::Asset> assets(App& app) { return app.context.assets; }
+
+bool on_loop_thread(App& app) { return GetCurrentThreadId() == app.loop_thread; }
+
+bool run_on_loop(App& app, std::function<void()> task) {
+  if (on_loop_thread(app)) {
+    task();
+    return true;
+  }
+  if (app.loop_ended) return false;
+  auto t = std::make_unique<Task>();
+  t->fn = std::move(task);
+  auto done = t->done.get_future();
+  if (!PostMessageW(app.loop_window, WM_SHELL_TASK, 0, reinterpret_cast<LPARAM>(t.get()))) return false;
+  t.release();
+  done.wait();
+  return true;
+}
+
+void on_web_window_gone(App& app, HWND hwnd) {
+  for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
+    if (it->second.hwnd == hwnd) {
+      app.windows.erase(it);
+      break;
+    }
+  }
+  // Reported from the loop, after the window's own messages are done.
+  if (app.windows.empty()) PostMessageW(app.loop_window, WM_SHELL_LAST_WINDOW, 0, 0);
+}
+
+}  // namespace shell

@@ -1,0 +1,41 @@
+// A shell application whose event loop runs on a thread of its own, for tests that drive it
+// from the test thread as the program's other threads would.
+#pragma once
+#include <future>
+#include <thread>
+
+#include "shell/app.h"
+
+namespace testing_support {
+
+struct LoopThread {
+  shell::App* app = nullptr;
+  std::thread thread;
+  std::promise<int> exit_code;
+
+  explicit LoopThread(shell::Builder builder = {}, shell::RunEventHandler handler = {}) {
+    std::promise<shell::App*> built;
+    auto ready = built.get_future();
+    thread = std::thread([&built, this, b = std::move(builder), h = std::move(handler)]() mutable {
+      std::string error;
+      shell::Context ctx{{"Tessavineapp", "1.0.7"}, {}};
+      shell::App* a = shell::build(std::move(b), ctx, error);
+      built.set_value(a);
+      if (a) exit_code.set_value(shell::run_loop(*a, std::move(h)));
+    });
+    app = ready.get();
+  }
+  // Ends the loop with `code` and returns the code the loop ended with.
+  int stop(int code = 0) {
+    auto f = exit_code.get_future();
+    shell::exit(*app, code);
+    const int got = f.get();
+    thread.join();
+    return got;
+  }
+  ~LoopThread() {
+    if (thread.joinable()) stop();
+  }
+};
+
+}  // namespace testing_support
