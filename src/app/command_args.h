@@ -12,6 +12,8 @@ namespace app {
 class ArgReader {
  public:
   ArgReader(std::string_view command, const nlohmann::json& args) : command_(command), args_(args) {}
+  // The reader keeps a reference: the argument object must outlive it.
+  ArgReader(std::string_view command, const nlohmann::json&& args) = delete;
 
   // Required JSON string; the empty string is accepted.
   std::string string(std::string_view key);

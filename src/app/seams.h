@@ -21,7 +21,8 @@ void start_memory_reclaim();
 std::string recover_saved_token(const std::string& text);
 void ensure_main_window();
 void start_startup_verify(shell::App& app);
-void show_login_window();
+// Shows the log-in window, rebuilding it when it does not exist.
+void show_login_window(shell::App& app);
 // Builds the tray icon and its menu; an error text is fatal.
 std::optional<std::string> build_tray(shell::App& app);
 void broadcast_taskbar_created();

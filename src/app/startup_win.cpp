@@ -134,7 +134,7 @@ std::optional<std::string> setup_app(shell::App& application) {
     start_startup_verify(application);
   } else {
     STARTUP_CHECK_DONE.exchange(true);
-    show_login_window();
+    show_login_window(application);
   }
 
   if (auto err = build_tray(application)) return err;

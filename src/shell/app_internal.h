@@ -9,6 +9,7 @@
 #include <string>
 
 #include "shell/app.h"
+#include "shell/page_host.h"
 
 namespace shell {
 
@@ -29,9 +30,12 @@ struct App {
   std::atomic<bool> loop_ended{false};
   // Touched only on the loop thread.
   std::map<std::string, WindowRecord, std::less<>> windows;
-  // Event sinks of the page channel; called on the loop thread in emit order.
-  std::function<void(std::string_view, const nlohmann::json&)> event_sink;
+  // Serves the pages and carries their calls and events.
+  PageHost pages;
 };
+
+// Hands a web window's page address to whatever renders pages on this machine.
+void open_page(const std::string& label, const std::string& url);
 
 // Called by the window procedure when a web window is gone (WM_NCDESTROY).
 void on_web_window_gone(App& app, HWND hwnd);

@@ -96,6 +96,17 @@ App* build(Builder builder, Context context, std::string& error) {
     return nullptr;
   }
   SetWindowLongPtrW(app->loop_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app.get()));
+  App* raw = app.get();
+  auto invoke = [raw](const std::string& label, const std::string& command, const nlohmann::json& args) {
+    PageReply reply = PageReply::reject("程序正在退出");
+    run_on_loop(*raw, [&] { reply = call_command(*raw, PageCall{command, args, label}); });
+    return PageInvokeResult{reply.resolved, reply.value};
+  };
+  std::string host_error;
+  if (!app->pages.start(app->context.assets, invoke, host_error)) {
+    error = "cannot start the page host: " + host_error;
+    return nullptr;
+  }
   return app.release();  // lives for the whole run
 }
 
@@ -130,10 +141,9 @@ void exit(App& app, int code) {
 }
 
 bool emit(App& app, std::string_view event, const nlohmann::json& payload) {
-  std::string name(event);
-  return run_on_loop(app, [&app, name, payload] {
-    if (app.event_sink) app.event_sink(name, payload);
-  });
+  if (app.loop_ended) return false;
+  app.pages.emit(event, payload);
+  return true;
 }
 
 PageReply call_command(App& app, const PageCall& call) {
@@ -177,6 +187,7 @@ bool run_on_loop(App& app, std::function<void()> task) {
 void on_web_window_gone(App& app, HWND hwnd) {
   for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
     if (it->second.hwnd == hwnd) {
+      app.pages.close_window(it->first);
       app.windows.erase(it);
       break;
     }

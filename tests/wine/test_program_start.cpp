@@ -1,0 +1,97 @@
+// The real program under Wine: its start-up lines, the UI-mode line, staying alive with no
+// window, and ending with the code of an exit request made through a page.
+#include <httplib.h>
+#include <windows.h>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "wine/program_process.h"
+
+namespace {
+
+using testing_support::ProgramRun;
+
+struct PageAddress {
+  int port = 0;
+  std::string secret;
+};
+
+PageAddress parse(const std::string& url) {
+  PageAddress a;
+  const auto colon = url.find(':', 7);
+  a.port = std::stoi(url.substr(colon + 1));
+  const auto w = url.find("/__w/");
+  a.secret = url.substr(w + 5, url.find('/', w + 5) - (w + 5));
+  return a;
+}
+
+httplib::Result invoke(const PageAddress& a, const nlohmann::json& body) {
+  httplib::Client c("127.0.0.1", a.port);
+  c.set_read_timeout(10, 0);
+  return c.Post("/__shell/invoke", {{"X-Shell-Secret", a.secret}}, body.dump(), "application/json");
+}
+
+TEST(ProgramStart, LogsTheUiModeOnlyWhenTheVariableIsSet) {
+  struct Case { const char* name; std::optional<std::wstring> value; const char* line; };
+  const Case cases[] = {
+      {"unset", std::nullopt, nullptr},
+      {"native in capitals with spaces", L" NATIVE ", "[panel] 主界面实现 = 原生(零 WebView2)"},
+      {"one more letter", L"nativex", "[panel] 主界面实现 = webview(默认)"},
+      {"empty", L"", "[panel] 主界面实现 = webview(默认)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_support::forget_saved_session();
+    ProgramRun run;
+    ASSERT_TRUE(run.start({{L"VELMARINTH_PANEL", c.value}}, "mode"));
+    ASSERT_TRUE(run.wait_for_log("setup：托盘/吸附就绪")) << run.log();
+    const std::string log = run.log();
+    if (c.line) {
+      EXPECT_TRUE(log.starts_with(std::string(c.line) + "\n")) << log;
+    } else {
+      EXPECT_EQ(log.find("[panel]"), std::string::npos) << log;
+    }
+    const auto infra = log.find("[boot] +");
+    ASSERT_NE(infra, std::string::npos);
+    EXPECT_LT(log.find("ms setup：基础设施就绪"), log.find("ms setup：托盘/吸附就绪"));
+  }
+}
+
+TEST(ProgramStart, StaysAliveWithoutWindowsAndEndsWithTheRequestedCode) {
+  testing_support::forget_saved_session();
+  ProgramRun run;
+  ASSERT_TRUE(run.start({{L"VELMARINTH_PANEL", std::nullopt}}, "alive"));
+  auto url = run.page_url("login");
+  ASSERT_TRUE(url) << run.log();
+  ASSERT_TRUE(run.wait_for_log("[auth] 登录窗已重建并显示")) << run.log();
+  const PageAddress page = parse(*url);
+
+  auto v = invoke(page, {{"cmd", "app_version"}});
+  ASSERT_TRUE(v);
+  EXPECT_EQ(nlohmann::json::parse(v->body), (nlohmann::json{{"ok", true}, {"value", "1.0.7"}}));
+
+  // Closing the last window leaves the program running.
+  HWND login = FindWindowW(L"VelmarinthShellWindow", L"登录 - Tessavine");
+  ASSERT_NE(login, nullptr);
+  PostMessageW(login, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(run.wait_for_log("[app] 没有窗口了，但这是正常状态（主界面按需卸载），阻止退出")) << run.log();
+  EXPECT_EQ(run.wait_exit(std::chrono::milliseconds(500)), std::nullopt) << "still running";
+
+  // The window's secret went with it; a page of a new window would get a new one.
+  auto stale = invoke(page, {{"cmd", "app_version"}});
+  ASSERT_TRUE(stale);
+  EXPECT_EQ(stale->status, 403);
+}
+
+TEST(ProgramStart, ExitAppEndsWithZero) {
+  testing_support::forget_saved_session();
+  ProgramRun run;
+  ASSERT_TRUE(run.start({}, "exit"));
+  auto url = run.page_url("login");
+  ASSERT_TRUE(url) << run.log();
+  invoke(parse(*url), {{"cmd", "exit_app"}});
+  EXPECT_EQ(run.wait_exit(std::chrono::seconds(10)), 0u) << run.log();
+}
+
+}  // namespace
