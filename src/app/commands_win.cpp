@@ -1,4 +1,5 @@
-// The whole page-command table, and the bodies that need Win32: exit_app and open_url.
+// The whole page-command table, and the bodies that need Win32: exit_app, open_url and the
+// two commands that only emit events.
 #include <windows.h>
 
 #include <vector>
@@ -46,7 +47,20 @@ shell::PageReply open_url(CommandContext&, ArgReader& args) {
   return shell::PageReply::ok();
 }
 
+// Events to every page; a failed emit is dropped and the call still resolves.
+shell::PageReply focus_search(CommandContext& ctx, ArgReader&) {
+  shell::emit(*ctx.app, "focusSearch", nullptr);
+  return shell::PageReply::ok();
+}
+
+shell::PageReply refresh_data(CommandContext& ctx, ArgReader&) {
+  shell::emit(*ctx.app, "refresh", nullptr);
+  return shell::PageReply::ok();
+}
+
 constexpr CommandRow kWinRows[] = {
+    {"focus_search", focus_search},
+    {"refresh_data", refresh_data},
     {"open_url", open_url},
     {"exit_app", exit_app},
 };
