@@ -35,6 +35,15 @@ LoadResult load_data_file(const std::filesystem::path& data_file);
 // never missing or partly written. nullopt on success, else the error text.
 std::optional<std::string> save_data_file(const std::filesystem::path& data_file, std::string_view contents);
 
+// Writes `contents` to the flushed file `temp` and renames it over `target` in one replacing
+// step, so that `target` is never missing or partly written; a failed rename removes `temp`.
+struct ReplaceFailure {
+  bool writing_temp = false;  // false: the rename failed
+  std::string system_text;
+};
+std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
+                                           std::string_view contents);
+
 // Command bodies over the application-data folder.
 LoadResult storage_load(shell::App& app);
 std::optional<std::string> storage_save(shell::App& app, std::string_view contents);

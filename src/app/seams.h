@@ -28,4 +28,17 @@ std::optional<std::string> build_tray(shell::App& app);
 void broadcast_taskbar_created();
 void start_snap_threads(shell::App& app);
 
+// The main UI's lifecycle; each returns at once and may be called from any thread.
+// The user asks for the main UI: the log-in window when logged out, else the panel with focus.
+void open_main_ui(shell::App& app);
+// Puts the ball and the main UI away and shows the log-in window.
+void enter_logged_out_ui(shell::App& app);
+// Thread bodies of the log-in window's lifecycle, each started on a detached thread of its own:
+// after a log-in, after a forced re-login and after a log-out.
+void on_login_success(shell::App& app);
+void relogin_switch_later(shell::App& app);
+void logout_switch_later(shell::App& app);
+// Forgets that docking collapsed the panel into the ball.
+void clear_collapsed_by_snap();
+
 }  // namespace app
