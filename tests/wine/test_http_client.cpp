@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "app/states.h"
@@ -57,6 +57,7 @@ struct RawServer {
   SOCKET listener = INVALID_SOCKET;
   std::thread thread;
   int port = 0;
+  std::string request;  // the first bytes received: the request head
 
   explicit RawServer(std::function<void(SOCKET)> on_connection) {
     WSADATA wsa;
@@ -75,14 +76,20 @@ struct RawServer {
       if (s == INVALID_SOCKET) return;
       // Read the request head (and the small body with it) before answering.
       char buf[8192];
-      recv(s, buf, sizeof(buf), 0);
+      const int n = recv(s, buf, sizeof(buf), 0);
+      if (n > 0) request.assign(buf, n);
       fn(s);
       closesocket(s);
     });
   }
+  // Waits until the connection has been handled and returns what the client sent.
+  std::string received() {
+    if (thread.joinable()) thread.join();
+    return request;
+  }
   ~RawServer() {
     closesocket(listener);  // ends an accept that never came
-    thread.join();
+    if (thread.joinable()) thread.join();
     WSACleanup();
   }
   std::string base() const { return "http://127.0.0.1:" + std::to_string(port) + "/api"; }
@@ -92,9 +99,14 @@ void send_text(SOCKET s, std::string_view text) { send(s, text.data(), static_ca
 
 // Points the program's base address at a test server for one test.
 struct ApiVariable {
-  explicit ApiVariable(const std::string& value) { SetEnvironmentVariableW(L"VELMARINTH_API", vel_wide(value).c_str()); }
-  ~ApiVariable() { SetEnvironmentVariableW(L"VELMARINTH_API", nullptr); }
-  static std::wstring vel_wide(const std::string& s) { return std::wstring(s.begin(), s.end()); }
+  std::optional<std::wstring> before;
+  explicit ApiVariable(const std::string& value) {
+    wchar_t old[2048];
+    const DWORD n = GetEnvironmentVariableW(L"VELMARINTH_API", old, 2048);
+    if (n > 0 && n < 2048) before = std::wstring(old, n);
+    SetEnvironmentVariableW(L"VELMARINTH_API", std::wstring(value.begin(), value.end()).c_str());
+  }
+  ~ApiVariable() { SetEnvironmentVariableW(L"VELMARINTH_API", before ? before->c_str() : nullptr); }
 };
 
 struct WireCase {
@@ -149,6 +161,11 @@ struct Seen {
   std::mutex lock;
   std::string method, path, content_type, authorization, body;
   bool has_authorization = false;
+
+  std::string last_authorization() {
+    std::lock_guard g(lock);
+    return authorization;
+  }
 };
 
 TEST(AiClient, SendsJsonAndTheSessionToken) {
@@ -179,24 +196,38 @@ TEST(AiClient, SendsJsonAndTheSessionToken) {
     EXPECT_EQ(seen.content_type, "application/json");
     EXPECT_EQ(seen.body, R"({"count":3,"message":"在吗","scenario":"礼貌"})");
     EXPECT_TRUE(seen.has_authorization);
-    // The header's value is "Bearer " with nothing behind; the server trims the trailing space.
-    EXPECT_EQ(seen.authorization, "Bearer");
+    EXPECT_EQ(seen.authorization, "Bearer");  // the server trims the value's trailing space
+  }
+  {
+    // On the wire: "Bearer " with nothing behind, after the content type.
+    RawServer raw([](SOCKET s) { send_text(s, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{\"code\":0}"); });
+    ApiVariable raw_api(raw.base());
+    EXPECT_TRUE(session::post_ai_json("/ai/generate", body).ok);
+    const std::string head = raw.received();
+    EXPECT_TRUE(head.starts_with("POST /api/ai/generate HTTP/1.1\r\n")) << head;
+    const size_t type = head.find("\r\nContent-Type: application/json\r\n");
+    const size_t auth_line = head.find("\r\nAuthorization: Bearer \r\n");
+    EXPECT_NE(type, std::string::npos) << head;
+    EXPECT_NE(auth_line, std::string::npos) << head;
+    EXPECT_LT(type, auth_line);
   }
 
   shell::Builder builder;
   auto auth = std::make_shared<session::AuthState>();
   builder.states.manage(auth);
   testing_support::LoopThread loop(std::move(builder));
-  app::APP_HANDLE.store(loop.app);
+  struct HandleGuard {
+    explicit HandleGuard(shell::App* a) { app::APP_HANDLE.store(a); }
+    ~HandleGuard() { app::APP_HANDLE.store(nullptr); }
+  } handle(loop.app);
   r = session::post_ai_json("/ai/generate", body);
   EXPECT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(seen.authorization, "Bearer") << "handle set, no session";
+  EXPECT_EQ(seen.last_authorization(), "Bearer") << "handle set, no session";
 
   auth->set_token("tok-123.abc");
   r = session::post_ai_json("/ai/generate", body);
   EXPECT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(seen.authorization, "Bearer tok-123.abc");
-  app::APP_HANDLE.store(nullptr);
+  EXPECT_EQ(seen.last_authorization(), "Bearer tok-123.abc");
 }
 
 TEST(AiClient, TheWholeExchangeHasOneTimeLimit) {
