@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/files_commands.h"
+#include "session/api_commands.h"
 #include "common/win_text.h"
 
 namespace app {
@@ -67,7 +69,8 @@ constexpr CommandRow kWinRows[] = {
 
 std::vector<CommandRow> whole_table() {
   std::vector<CommandRow> rows;
-  for (auto part : {std::span<const CommandRow>(kWinRows), app_command_rows()})
+  for (auto part : {std::span<const CommandRow>(kWinRows), app_command_rows(), files_command_rows(),
+                    session::api_command_rows()})
     rows.insert(rows.end(), part.begin(), part.end());
   return rows;
 }
