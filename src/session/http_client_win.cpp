@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "common/win_text.h"
+#include "config/identity.h"
 
 namespace session {
 
@@ -99,7 +100,8 @@ std::wstring query_text(HINTERNET request, DWORD what) {
 HttpResponse http_request(const HttpRequest& req) {
   const Clock::time_point deadline = Clock::now() + req.timeout;
 
-  InternetHandle session(WinHttpOpen(L"Velmarinth", WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
+  const std::wstring agent = vel::wide(fmt::format("{}/{}", config::kProductName, config::kVersion));
+  InternetHandle session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
                                      WINHTTP_NO_PROXY_BYPASS, 0));
   if (!session) return failure(HttpError::Init, describe(GetLastError()));
 
