@@ -60,21 +60,21 @@ LoadResult load_data_file(const std::filesystem::path& data_file) {
 }
 
 std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
-                                           std::string_view contents) {
+                                           std::string_view contents, const std::function<void()>& before_rename) {
   if (const DWORD err = write_flushed(temp, contents)) return ReplaceFailure{true, vel::win_error_text(err)};
-  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    const DWORD err = GetLastError();
-    DeleteFileW(temp.c_str());
-    return ReplaceFailure{false, vel::win_error_text(err)};
-  }
+  if (before_rename) before_rename();
+  if (!MoveFileExW(temp.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return ReplaceFailure{false, vel::win_error_text(GetLastError())};
   return std::nullopt;
 }
 
 std::optional<std::string> save_data_file(const std::filesystem::path& data_file, std::string_view contents) {
-  // The backup is a copy, so the data file stays in place until the replacing rename swaps the
-  // new text in. A failed copy leaves an older backup and does not stop the save.
-  if (has_attributes(data_file)) CopyFileW(data_file.c_str(), data_backup_path(data_file).c_str(), FALSE);
-  if (auto failure = replace_file(data_file, data_temp_path(data_file), contents))
+  // The backup is a copy, so the data file stays in place until the rename swaps the new text
+  // in. A failed copy leaves an older backup and does not stop the save.
+  const auto keep_backup = [&] {
+    if (has_attributes(data_file)) CopyFileW(data_file.c_str(), data_backup_path(data_file).c_str(), FALSE);
+  };
+  if (auto failure = replace_file(data_file, data_temp_path(data_file), contents, keep_backup))
     return (failure->writing_temp ? "写入临时文件失败: " : "替换数据文件失败: ") + failure->system_text;
   return std::nullopt;
 }

@@ -2,6 +2,7 @@
 // created on every call), the data document's load and save, and the page commands over them.
 #pragma once
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,13 +37,15 @@ LoadResult load_data_file(const std::filesystem::path& data_file);
 std::optional<std::string> save_data_file(const std::filesystem::path& data_file, std::string_view contents);
 
 // Writes `contents` to the flushed file `temp` and renames it over `target` in one replacing
-// step, so that `target` is never missing or partly written; a failed rename removes `temp`.
+// step, so that `target` is never missing or partly written. `before_rename` runs once the
+// temporary file is complete. After a failed rename the new text stays in `temp`.
 struct ReplaceFailure {
   bool writing_temp = false;  // false: the rename failed
   std::string system_text;
 };
 std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,
-                                           std::string_view contents);
+                                           std::string_view contents,
+                                           const std::function<void()>& before_rename = {});
 
 // Command bodies over the application-data folder.
 LoadResult storage_load(shell::App& app);

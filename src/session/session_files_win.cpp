@@ -19,8 +19,12 @@ std::optional<std::string> write_auth_file(const std::filesystem::path& path, st
                                            std::string_view user) {
   const Sealed sealed = seal_token(token);
   if (!sealed.text) return fmt::format("保存登录状态失败（{}）: {}", path_text(path), sealed.error);
-  if (auto failure = app::replace_file(path, auth_temp_path(path), auth_file_text(*sealed.text, user)))
+  const std::filesystem::path temp = auth_temp_path(path);
+  if (auto failure = app::replace_file(path, temp, auth_file_text(*sealed.text, user))) {
+    // Nothing reads a left-over session text, and it holds a token: it does not stay behind.
+    if (!failure->writing_temp) DeleteFileW(temp.c_str());
     return fmt::format("保存登录状态失败（{}）: {}", path_text(path), failure->system_text);
+  }
   return std::nullopt;
 }
 
