@@ -7,24 +7,21 @@ namespace shell { struct App; }
 
 namespace app {
 
-struct SingleInstance {
-  bool already_running = false;
-  void* running_window = nullptr;  // a window of the running instance, when one was found
-};
-
-SingleInstance acquire_single_instance();
-void signal_running_instance();
-void start_native_ball();
-void start_activation_listener();
-void start_memory_reclaim();
 // Turns the saved token text into the session token (a sealed token is unsealed).
 std::string recover_saved_token(const std::string& text);
 void ensure_main_window();
 void start_startup_verify(shell::App& app);
 void show_login_window();
-// Builds the tray icon and its menu; an error text is fatal.
-std::optional<std::string> build_tray(shell::App& app);
 void broadcast_taskbar_created();
 void start_snap_threads(shell::App& app);
+
+// The main UI's lifecycle; each returns at once and may be called from any thread.
+// The user asks for the main UI: the log-in window when logged out, else the panel with focus.
+void open_main_ui(shell::App& app);
+void show_main_ui(shell::App& app, bool focus);
+// Puts the ball and the main UI away and shows the log-in window.
+void enter_logged_out_ui(shell::App& app);
+// Forgets that the docking loop saw the chat window go away.
+void clear_chat_hidden_noted();
 
 }  // namespace app

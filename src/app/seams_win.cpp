@@ -3,17 +3,15 @@
 
 namespace app {
 
-SingleInstance acquire_single_instance() { return {}; }
-void signal_running_instance() {}
-void start_native_ball() {}
-void start_activation_listener() {}
-void start_memory_reclaim() {}
 std::string recover_saved_token(const std::string& text) { return text; }
 void ensure_main_window() {}
 void start_startup_verify(shell::App&) {}
 void show_login_window() {}
-std::optional<std::string> build_tray(shell::App&) { return std::nullopt; }
 void broadcast_taskbar_created() {}
 void start_snap_threads(shell::App&) {}
+void open_main_ui(shell::App&) {}
+void show_main_ui(shell::App&, bool) {}
+void enter_logged_out_ui(shell::App&) {}
+void clear_chat_hidden_noted() {}
 
 }  // namespace app
