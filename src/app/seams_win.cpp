@@ -3,20 +3,16 @@
 
 namespace app {
 
-SingleInstance acquire_single_instance() { return {}; }
-void signal_running_instance() {}
-void start_native_ball() {}
-void start_activation_listener() {}
-void start_memory_reclaim() {}
 void ensure_main_window() {}
-std::optional<std::string> build_tray(shell::App&) { return std::nullopt; }
 void broadcast_taskbar_created() {}
 void start_snap_threads(shell::App&) {}
 void open_main_ui(shell::App&) {}
+void show_main_ui(shell::App&, bool) {}
 void enter_logged_out_ui(shell::App&) {}
 void on_login_success(shell::App&) {}
 void relogin_switch_later(shell::App&) {}
 void logout_switch_later(shell::App&) {}
 void clear_collapsed_by_snap() {}
+void clear_chat_hidden_noted() {}
 
 }  // namespace app
