@@ -13,7 +13,6 @@ void ensure_main_window() {}
 void start_startup_verify(shell::App&) {}
 void show_login_window() {}
 std::optional<std::string> build_tray(shell::App&) { return std::nullopt; }
-void broadcast_taskbar_created() {}
 void start_snap_threads(shell::App&) {}
 
 }  // namespace app
