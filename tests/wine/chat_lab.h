@@ -86,6 +86,7 @@ struct FakeOptions {
   int x = 100, y = 100, w = 800, h = 600;
   std::wstring state = L"normal";  // normal, hidden, minimized, maximized
   HWND yield_to = nullptr;
+  bool hang = false;  // stops answering messages once its window is up
 };
 
 // One running fake; ended when this goes.
@@ -151,6 +152,7 @@ class Lab {
                        o.title + L"\" \"--class=" + o.cls + L"\" --x=" + std::to_wstring(o.x) + L" --y=" +
                        std::to_wstring(o.y) + L" --w=" + std::to_wstring(o.w) + L" --h=" + std::to_wstring(o.h) +
                        L" --state=" + o.state;
+    if (o.hang) cmd += L" --hang=1";
     if (o.yield_to) {
       wchar_t hex[32];
       swprintf(hex, 32, L"%llx", static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(o.yield_to)));

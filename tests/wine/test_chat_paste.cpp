@@ -3,11 +3,16 @@
 // foreground fails.
 #include <windows.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "app/commands.h"
 #include "chatwin/chat_commands.h"
 #include "chatwin/chat_window.h"
+#include "chatwin/delivery.h"
 #include "wine/chat_lab.h"
 
 namespace {
@@ -140,6 +145,26 @@ TEST_F(ChatPaste, ChatWindowThatHandsTheForegroundAwayGetsNoKeys) {
   EXPECT_EQ(chat->report().enters, 0);
   EXPECT_EQ(decoy.text(), "") << "the keys went nowhere else either";
   EXPECT_EQ(chat_lab::clipboard_text(), kReply);
+}
+
+TEST_F(ChatPaste, FrozenChatWindowDoesNotFreezeTheCaller) {
+  start({.hang = true});
+  decoy_in_front();
+  // On a thread of its own, so a call that never returns fails here instead of hanging.
+  struct Outcome {
+    std::atomic<bool> done{false};
+    chatwin::DeliveryResult result;
+  };
+  auto outcome = std::make_shared<Outcome>();
+  std::thread([outcome] {
+    outcome->result = chatwin::paste_to_wechat(kReply);
+    outcome->done = true;
+  }).detach();
+  ASSERT_TRUE(chat_lab::wait_until([&] { return outcome->done.load(); }, std::chrono::seconds(5)))
+      << "the paste waited for the frozen window";
+  EXPECT_FALSE(outcome->result.ok);
+  EXPECT_EQ(outcome->result.text, kNotInFront);
+  EXPECT_EQ(decoy.text(), "");
 }
 
 TEST_F(ChatPaste, ChatExecutableWinsOverLargerOtherWindow) {

@@ -4,10 +4,11 @@
 // file as JSON, so a test can read what arrived and when (QueryPerformanceCounter ticks).
 //
 //   fake_chat.exe --out=PATH [--title=T] [--class=C] [--x=N --y=N --w=N --h=N]
-//                 [--state=normal|hidden|minimized|maximized] [--yield-to=HWND]
+//                 [--state=normal|hidden|minimized|maximized] [--yield-to=HWND] [--hang=1]
 //
 // --yield-to makes the window hand the foreground to that window whenever it is activated, like
-// a program that refuses to come forward.
+// a program that refuses to come forward. --hang stops answering messages once the window is
+// up, like a program that froze.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -155,6 +156,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   else if (state == L"minimized") ShowWindow(g.main, SW_SHOWMINNOACTIVE);
   else if (state == L"maximized") ShowWindow(g.main, SW_SHOWMAXIMIZED);
   write_report();
+  if (option(L"hang", L"0") == L"1") Sleep(INFINITE);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
