@@ -9,6 +9,7 @@
 #include "session/ai_commands.h"
 #include "session/api_commands.h"
 #include "session/session.h"
+#include "chatwin/chat_commands.h"
 #include "common/win_text.h"
 
 namespace app {
@@ -72,7 +73,8 @@ constexpr CommandRow kWinRows[] = {
 std::vector<CommandRow> whole_table() {
   std::vector<CommandRow> rows;
   for (auto part : {std::span<const CommandRow>(kWinRows), app_command_rows(), files_command_rows(),
-                    session::api_command_rows(), session::session_command_rows(), session::ai_command_rows()})
+                    session::api_command_rows(), session::session_command_rows(), session::ai_command_rows(),
+                    chatwin::chatwin_command_rows()})
     rows.insert(rows.end(), part.begin(), part.end());
   return rows;
 }

@@ -13,6 +13,7 @@ void ensure_main_window();
 void start_startup_verify(shell::App& app);
 // Shows the log-in window, rebuilding it when it does not exist.
 void show_login_window(shell::App& app);
+// Defined with the window services in chatwin/foreground_win.cpp.
 void broadcast_taskbar_created();
 void start_snap_threads(shell::App& app);
 

@@ -4,7 +4,6 @@
 namespace app {
 
 void ensure_main_window() {}
-void broadcast_taskbar_created() {}
 void start_snap_threads(shell::App&) {}
 void open_main_ui(shell::App&) {}
 void show_main_ui(shell::App&, bool) {}
