@@ -1,6 +1,7 @@
 // Choosing the chat window: plain records of windows and processes, and the decisions taken over
 // them. The Win32 side only reads the records; every choice is made here.
 #pragma once
+#include "chatwin/process_list.h"
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -27,11 +28,6 @@ struct WindowInfo {
   bool frame_read = false;  // the frame came from the DWM bounds or the window rectangle
   bool iconic = false;
   bool visible = false;
-};
-
-struct ProcessEntry {
-  uint32_t pid = 0;
-  std::string exe_name;  // as the process list gives it, e.g. "WeChat.exe"
 };
 
 // The full picture, taken only when the cheap checks found nothing: every process and the

@@ -129,13 +129,7 @@ std::vector<WindowInfo> list_windows() {
 
 Snapshot take_snapshot() {
   Snapshot snap;
-  vel::UniqueFileHandle processes(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (processes) {
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(processes.get(), &entry); more; more = Process32NextW(processes.get(), &entry))
-      snap.processes.push_back({entry.th32ProcessID, utf8_of(entry.szExeFile, std::wcslen(entry.szExeFile))});
-  }
+  snap.processes = list_processes();
   snap.windows = list_windows();
   return snap;
 }

@@ -71,7 +71,7 @@ std::vector<uint32_t> trim_targets(uint32_t own_pid, std::span<const ProcessEntr
   parent_of.reserve(processes.size());
   for (const ProcessEntry& p : processes) parent_of.emplace(p.pid, p.parent);
   for (const ProcessEntry& p : processes) {
-    if (p.pid == own_pid || !vel::iequals_ascii(p.exe, "msedgewebview2.exe")) continue;
+    if (p.pid == own_pid || !vel::iequals_ascii(p.exe_name, "msedgewebview2.exe")) continue;
     uint32_t current = p.pid;
     for (int step = 0; step < 8; ++step) {
       const auto it = parent_of.find(current);

@@ -9,25 +9,20 @@
 
 #include "app/detached_thread.h"
 #include "chatwin/memory_reclaim.h"
-#include "common/env.h"
 #include "common/log.h"
 #include "common/win_handle.h"
+#include "chatwin/own_pid.h"
 #include "common/win_text.h"
 
 namespace chatwin {
 
 namespace {
 
-DWORD own_pid() {
-  static const DWORD pid = GetCurrentProcessId();
-  return pid;
-}
-
 bool window_is_own(HWND hwnd) {
   if (!hwnd) return false;
   DWORD pid = 0;
   GetWindowThreadProcessId(hwnd, &pid);
-  return pid == own_pid();
+  return pid == OWN_PID();
 }
 
 uint64_t working_set(HANDLE process) {
@@ -37,26 +32,15 @@ uint64_t working_set(HANDLE process) {
   return pmc.WorkingSetSize;
 }
 
-std::vector<ProcessEntry> process_list() {
-  std::vector<ProcessEntry> list;
-  vel::UniqueFileHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-  if (!snap) return list;
-  PROCESSENTRY32W e{};
-  e.dwSize = sizeof(e);
-  for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e))
-    list.push_back({e.th32ProcessID, e.th32ParentProcessID, vel::narrow(e.szExeFile)});
-  return list;
-}
-
 std::optional<std::string_view> env_view(const std::optional<std::string>& v) {
   if (!v) return std::nullopt;
   return *v;
 }
 
 void memory_reclaim_loop() {
-  const auto interval = vel::env_utf8(L"VELMARINTH_TRIM_INTERVAL_MS");
-  const auto idle = vel::env_utf8(L"VELMARINTH_TRIM_IDLE_MS");
-  const auto debug = vel::env_utf8(L"VELMARINTH_TRIM_DEBUG");
+  const auto interval = vel::read_env(L"VELMARINTH_TRIM_INTERVAL_MS");
+  const auto idle = vel::read_env(L"VELMARINTH_TRIM_IDLE_MS");
+  const auto debug = vel::read_env(L"VELMARINTH_TRIM_DEBUG");
   const ReclaimSettings settings = reclaim_settings(env_view(interval), env_view(idle), env_view(debug));
   vel::log_line(reclaim_start_line(settings));
 
@@ -81,9 +65,9 @@ void memory_reclaim_loop() {
 }  // namespace
 
 TrimResult trim_working_sets() {
-  const std::vector<ProcessEntry> processes = process_list();
+  const std::vector<ProcessEntry> processes = list_processes();
   TrimResult r;
-  for (uint32_t pid : trim_targets(own_pid(), processes)) {
+  for (uint32_t pid : trim_targets(OWN_PID(), processes)) {
     vel::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_QUOTA, FALSE, pid));
     if (!process) continue;
     r.before += working_set(process.get());

@@ -97,23 +97,23 @@ TEST(ReclaimIdle, TickArithmeticWraps) {
 TEST(TrimTargets, OwnProcessAndItsWebViewDescendants) {
   constexpr uint32_t kOwn = 100;
   const std::vector<ProcessEntry> list{
-      {4, 0, "System"},
-      {100, 50, "velmarinth.exe"},
-      {200, 100, "msedgewebview2.exe"},         // child
-      {201, 200, "MSEdgeWebView2.exe"},         // grandchild, other case
-      {300, 999, "msedgewebview2.exe"},         // another program's
-      {310, 777, "msedgewebview2.exe"},         // orphan: parent gone
-      {320, 0, "msedgewebview2.exe"},           // no parent
-      {330, 330, "msedgewebview2.exe"},         // its own parent
-      {400, 100, "notepad.exe"},                // ours, but not a web view
-      {401, 400, "msedgewebview2.exe"},         // below a non-web-view child of ours
-      {500, 100, "msedgewebview2.exe.bak"},     // other name
-      {999, 4, "otherapp.exe"},
+      {4, "System", 0},
+      {100, "velmarinth.exe", 50},
+      {200, "msedgewebview2.exe", 100},         // child
+      {201, "MSEdgeWebView2.exe", 200},         // grandchild, other case
+      {300, "msedgewebview2.exe", 999},         // another program's
+      {310, "msedgewebview2.exe", 777},         // orphan: parent gone
+      {320, "msedgewebview2.exe", 0},           // no parent
+      {330, "msedgewebview2.exe", 330},         // its own parent
+      {400, "notepad.exe", 100},                // ours, but not a web view
+      {401, "msedgewebview2.exe", 400},         // below a non-web-view child of ours
+      {500, "msedgewebview2.exe.bak", 100},     // other name
+      {999, "otherapp.exe", 4},
       // A chain whose web view is 8 generations below us, and one 9 below.
-      {601, 100, "a.exe"}, {602, 601, "a.exe"}, {603, 602, "a.exe"}, {604, 603, "a.exe"},
-      {605, 604, "a.exe"}, {606, 605, "a.exe"}, {607, 606, "a.exe"},
-      {608, 607, "msedgewebview2.exe"},
-      {609, 608, "a.exe"}, {610, 609, "msedgewebview2.exe"},
+      {601, "a.exe", 100}, {602, "a.exe", 601}, {603, "a.exe", 602}, {604, "a.exe", 603},
+      {605, "a.exe", 604}, {606, "a.exe", 605}, {607, "a.exe", 606},
+      {608, "msedgewebview2.exe", 607},
+      {609, "a.exe", 608}, {610, "msedgewebview2.exe", 609},
   };
   EXPECT_EQ(chatwin::trim_targets(kOwn, list), (std::vector<uint32_t>{100, 200, 201, 401, 608}));
   EXPECT_EQ(chatwin::trim_targets(kOwn, {}), (std::vector<uint32_t>{100})) << "no snapshot: own process only";
