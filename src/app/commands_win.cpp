@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "chatwin/chat_commands.h"
 #include "common/win_text.h"
 
 namespace app {
@@ -67,7 +68,7 @@ constexpr CommandRow kWinRows[] = {
 
 std::vector<CommandRow> whole_table() {
   std::vector<CommandRow> rows;
-  for (auto part : {std::span<const CommandRow>(kWinRows), app_command_rows()})
+  for (auto part : {std::span<const CommandRow>(kWinRows), app_command_rows(), chatwin::chatwin_command_rows()})
     rows.insert(rows.end(), part.begin(), part.end());
   return rows;
 }

@@ -25,6 +25,7 @@ void start_startup_verify(shell::App& app);
 void show_login_window(shell::App& app);
 // Builds the tray icon and its menu; an error text is fatal.
 std::optional<std::string> build_tray(shell::App& app);
+// Defined with the window services in chatwin/foreground_win.cpp.
 void broadcast_taskbar_created();
 void start_snap_threads(shell::App& app);
 

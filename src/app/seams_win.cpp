@@ -12,7 +12,6 @@ std::string recover_saved_token(const std::string& text) { return text; }
 void ensure_main_window() {}
 void start_startup_verify(shell::App&) {}
 std::optional<std::string> build_tray(shell::App&) { return std::nullopt; }
-void broadcast_taskbar_created() {}
 void start_snap_threads(shell::App&) {}
 
 }  // namespace app

@@ -1,0 +1,75 @@
+// A desktop made of plain records for the chat-window tests: windows in Z order, processes, the
+// foreground window, and a count of the full snapshots taken.
+#pragma once
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "chatwin/chat_finder.h"
+#include "chatwin/chat_names.h"
+
+namespace chat_test {
+
+using chatwin::Frame;
+using chatwin::WindowId;
+using chatwin::WindowInfo;
+
+inline constexpr uint32_t kOwnPid = 7;
+
+struct FakeDesktop {
+  std::vector<WindowInfo> windows;  // every top-level window, topmost first
+  std::vector<chatwin::ProcessEntry> processes;
+  WindowId foreground = 0;
+  int snapshots = 0;
+
+  WindowInfo* find(WindowId id) {
+    auto it = std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.window == id; });
+    return it == windows.end() ? nullptr : &*it;
+  }
+  void close(WindowId id) {
+    std::erase_if(windows, [&](const WindowInfo& w) { return w.window == id; });
+  }
+  std::string exe_of(uint32_t pid) const {
+    for (const auto& p : processes)
+      if (p.pid == pid) return p.exe_name;
+    return {};
+  }
+
+  chatwin::DesktopView view() {
+    chatwin::DesktopView v;
+    v.foreground = [this] { return foreground; };
+    v.window = [this](WindowId id) -> std::optional<WindowInfo> {
+      if (WindowInfo* w = find(id)) return *w;
+      return std::nullopt;
+    };
+    v.is_chat_process = [this](uint32_t pid) { return chatwin::is_chat_exe_name(exe_of(pid)); };
+    v.snapshot = [this] {
+      ++snapshots;
+      chatwin::Snapshot s{processes, {}};
+      for (const auto& w : windows)
+        if (chatwin::worth_listing(w)) s.windows.push_back(w);
+      return s;
+    };
+    v.own_pid = kOwnPid;
+    return v;
+  }
+};
+
+// A visible, normal window with a readable frame.
+inline WindowInfo window(WindowId id, uint32_t pid, std::string title, std::string cls,
+                         Frame frame = {100, 100, 900, 700}) {
+  return WindowInfo{std::move(title), std::move(cls), id, frame, pid, true, false, true};
+}
+
+inline WindowInfo minimised(WindowInfo w) {
+  w.iconic = true;
+  w.frame = {-32000, -32000, -31840, -31972};
+  return w;
+}
+
+inline WindowInfo hidden(WindowInfo w) {
+  w.visible = false;
+  return w;
+}
+
+}  // namespace chat_test
