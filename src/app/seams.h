@@ -19,14 +19,37 @@ void start_activation_listener();
 void start_memory_reclaim();
 // Turns the saved token text into the session token (a sealed token is unsealed).
 std::string recover_saved_token(const std::string& text);
-void ensure_main_window();
 void start_startup_verify(shell::App& app);
-// Shows the log-in window, rebuilding it when it does not exist.
-void show_login_window(shell::App& app);
 // Builds the tray icon and its menu; an error text is fatal.
 std::optional<std::string> build_tray(shell::App& app);
 // Defined with the window services in chatwin/foreground_win.cpp.
 void broadcast_taskbar_created();
+
+// The main UI's routines (chatwin/panel_window_win.cpp, login_window_win.cpp), callable from
+// any thread; each returns at once and does its waiting on a thread of its own.
+// Starts building the hidden panel window unless it exists or a build is under way.
+void ensure_main_window();
+// Shows the main UI of either mode; in front only when `focus`.
+void show_main_ui(shell::App& app, bool focus);
+// What the user's "show" means: the log-in window when logged out, else the panel in front.
+void open_main_ui(shell::App& app);
+// Destroys the panel's web view 300 s from now if it is then still collapsed and hidden.
+void schedule_main_window_unload(shell::App& app);
+// Puts the ball and the main UI away and shows the log-in window.
+void enter_logged_out_ui(shell::App& app);
+// Shows the log-in window, rebuilding it when it does not exist.
+void show_login_window(shell::App& app);
+// The tray's show item re-arms the docking loop's collapse.
+void clear_chat_hidden_noted();
+// Starts the docking loop and its window-event hook (chatwin/docking_win.cpp).
 void start_snap_threads(shell::App& app);
 
 }  // namespace app
+
+// The floating ball's two posts (built with the ball).
+namespace chatwin {
+
+void post_ball_show();
+void post_ball_hide();
+
+}  // namespace chatwin

@@ -1,5 +1,6 @@
 // Placeholders for routines of subsystems not built yet: each does nothing and says nothing.
 #include "app/seams.h"
+#include "panel/native_panel.h"
 
 namespace app {
 
@@ -9,9 +10,21 @@ void start_native_ball() {}
 void start_activation_listener() {}
 void start_memory_reclaim() {}
 std::string recover_saved_token(const std::string& text) { return text; }
-void ensure_main_window() {}
 void start_startup_verify(shell::App&) {}
 std::optional<std::string> build_tray(shell::App&) { return std::nullopt; }
-void start_snap_threads(shell::App&) {}
 
 }  // namespace app
+
+namespace chatwin {
+
+void post_ball_show() {}
+void post_ball_hide() {}
+
+}  // namespace chatwin
+
+namespace panel {
+
+void show_native_panel(bool) {}
+void follow_chat_window() {}
+
+}  // namespace panel
