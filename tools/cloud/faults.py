@@ -1,0 +1,106 @@
+# Faults a test arms through the test channel: for one path (or every path) and optionally one
+# method, the next N requests (or all until cleared) are delayed, answered with a chosen status or
+# body, cut off half-way, or dropped without an answer.
+import itertools
+import json
+import threading
+
+from common import bad_request, require_object
+
+_FIELDS = ("path", "method", "status", "json", "body", "content_type", "delay_ms", "drop",
+           "truncate", "times")
+
+
+def _api_relative(path):
+    return path[4:] if path == "/api" or path.startswith("/api/") else path
+
+
+def path_matches(pattern, path):
+    """"*" or no pattern: every path. A pattern ending in "*" is a prefix. The "/api" prefix is
+    optional on both sides, so "/replies" and "/api/replies" name the same endpoint."""
+    if pattern in (None, "", "*"):
+        return True
+    pattern, path = _api_relative(pattern), _api_relative(path)
+    if pattern.endswith("*"):
+        return path.startswith(pattern[:-1])
+    return path == pattern
+
+
+class FaultBoard:
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._faults = []
+        self._ids = itertools.count(1)
+
+    def add(self, spec):
+        spec = require_object(spec)
+        unknown = set(spec) - set(_FIELDS)
+        if unknown:
+            raise bad_request("未知的故障字段：" + ", ".join(sorted(unknown)))
+        fault = {key: spec.get(key) for key in _FIELDS}
+        status = fault["status"]
+        if status is not None and (not isinstance(status, int) or not 100 <= status <= 599):
+            raise bad_request("status 必须是 100 到 599 的整数")
+        times = fault["times"]
+        if times is not None and (not isinstance(times, int) or times < 1):
+            raise bad_request("times 必须是正整数")
+        delay = fault["delay_ms"] or 0
+        if not isinstance(delay, (int, float)) or delay < 0:
+            raise bad_request("delay_ms 必须是非负数")
+        if fault["body"] is not None and not isinstance(fault["body"], str):
+            raise bad_request("body 必须是文本")
+        fault["delay_ms"] = delay
+        fault["method"] = fault["method"].upper() if isinstance(fault["method"], str) else None
+        with self._lock:
+            fault["id"] = next(self._ids)
+            fault["hits"] = 0
+            self._faults.append(fault)
+        return dict(fault)
+
+    def take(self, method, path):
+        """The first armed fault that matches, counted as used once; None when none matches.
+        A preflight (OPTIONS) is only hit by a fault that names that method."""
+        with self._lock:
+            for fault in self._faults:
+                wanted = fault["method"]
+                if wanted is None and method == "OPTIONS" or wanted and wanted != method:
+                    continue
+                if not path_matches(fault["path"], path):
+                    continue
+                fault["hits"] += 1
+                if fault["times"] is not None:
+                    fault["times"] -= 1
+                    if fault["times"] == 0:
+                        self._faults.remove(fault)
+                return dict(fault)
+        return None
+
+    def list(self):
+        with self._lock:
+            return [dict(f) for f in self._faults]
+
+    def remove(self, fault_id):
+        with self._lock:
+            before = len(self._faults)
+            self._faults = [f for f in self._faults if f["id"] != fault_id]
+            return before != len(self._faults)
+
+    def clear(self):
+        with self._lock:
+            self._faults = []
+
+
+def answer_of(fault):
+    """(status, content type, body bytes) of a fault that answers, or None for delay-only faults."""
+    if fault["status"] is None and fault["json"] is None and fault["body"] is None:
+        return None
+    status = fault["status"] or (200 if fault["json"] is not None or fault["body"] is not None
+                                 else 500)
+    if fault["body"] is not None:
+        return (status, fault["content_type"] or "text/html; charset=utf-8",
+                fault["body"].encode("utf-8"))
+    payload = fault["json"]
+    if payload is None:
+        payload = {"code": status * 100, "message": f"模拟故障（HTTP {status}）", "data": None}
+    return (status, fault["content_type"] or "application/json; charset=utf-8",
+            json.dumps(payload, ensure_ascii=False).encode("utf-8"))
