@@ -38,3 +38,16 @@ function(vel_finish_libraries)
     target_link_libraries(vel_win PUBLIC vel_core ${libs})
   endif()
 endfunction()
+
+# vel_embed_file(<out.cpp> <namespace> <function> <file>): writes a source whose
+# `std::string_view <namespace>::<function>()` returns the file's bytes, refreshed when the file
+# changes; the caller adds <out.cpp> to its sources.
+function(vel_embed_file out ns fn file)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
+  file(READ ${file} hex HEX)
+  file(SIZE ${file} size)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "'\\\\x\\1'," hex "${hex}")
+  cmake_path(GET file FILENAME name)
+  set(body "// Generated from ${name} when the build is configured; do not edit.\n#include <string_view>\n\nnamespace ${ns} {\nnamespace {\nconst char bytes[] = {${hex} 0};\n}  // namespace\n\nstd::string_view ${fn}() { return {bytes, ${size}}; }\n\n}  // namespace ${ns}\n")
+  file(CONFIGURE OUTPUT ${out} CONTENT "${body}" @ONLY)
+endfunction()

@@ -7,21 +7,9 @@ namespace shell { struct App; }
 
 namespace app {
 
-struct SingleInstance {
-  bool already_running = false;
-  void* running_window = nullptr;  // a window of the running instance, when one was found
-};
-
-SingleInstance acquire_single_instance();
-void signal_running_instance();
-void start_native_ball();
-void start_activation_listener();
-void start_memory_reclaim();
 // Turns the saved token text into the session token (a sealed token is unsealed).
 std::string recover_saved_token(const std::string& text);
 void start_startup_verify(shell::App& app);
-// Builds the tray icon and its menu; an error text is fatal.
-std::optional<std::string> build_tray(shell::App& app);
 // Defined with the window services in chatwin/foreground_win.cpp.
 void broadcast_taskbar_created();
 
@@ -37,19 +25,13 @@ void open_main_ui(shell::App& app);
 void schedule_main_window_unload(shell::App& app);
 // Puts the ball and the main UI away and shows the log-in window.
 void enter_logged_out_ui(shell::App& app);
-// Shows the log-in window, rebuilding it when it does not exist.
+// Shows the log-in window, rebuilding it when it does not exist; the second form reaches the
+// application through APP_HANDLE and does nothing before set-up.
 void show_login_window(shell::App& app);
-// The tray's show item re-arms the docking loop's collapse.
+void show_login_window();
+// Forgets that the docking loop saw the chat window go away (the tray's show item).
 void clear_chat_hidden_noted();
 // Starts the docking loop and its window-event hook (chatwin/docking_win.cpp).
 void start_snap_threads(shell::App& app);
 
 }  // namespace app
-
-// The floating ball's two posts (built with the ball).
-namespace chatwin {
-
-void post_ball_show();
-void post_ball_hide();
-
-}  // namespace chatwin

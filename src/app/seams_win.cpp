@@ -4,23 +4,10 @@
 
 namespace app {
 
-SingleInstance acquire_single_instance() { return {}; }
-void signal_running_instance() {}
-void start_native_ball() {}
-void start_activation_listener() {}
-void start_memory_reclaim() {}
 std::string recover_saved_token(const std::string& text) { return text; }
 void start_startup_verify(shell::App&) {}
-std::optional<std::string> build_tray(shell::App&) { return std::nullopt; }
 
 }  // namespace app
-
-namespace chatwin {
-
-void post_ball_show() {}
-void post_ball_hide() {}
-
-}  // namespace chatwin
 
 namespace panel {
 

@@ -12,9 +12,13 @@
 #include "app/local_files.h"
 #include "app/saved_session.h"
 #include "app/seams.h"
+#include "app/single_instance.h"
 #include "app/startup.h"
 #include "app/states.h"
+#include "app/tray.h"
 #include "app/ui_mode.h"
+#include "chatwin/ball.h"
+#include "chatwin/memory_reclaim.h"
 #include "common/log.h"
 #include "common/win_text.h"
 #include "config/identity.h"
@@ -119,10 +123,10 @@ void run() {
 std::optional<std::string> setup_app(shell::App& application) {
   shell::App* expected = nullptr;
   APP_HANDLE.compare_exchange_strong(expected, &application);
-  start_native_ball();
+  chatwin::start_native_ball();
   start_activation_listener();
   vel::logf("[boot] +{}ms setup：基础设施就绪", ms_since_boot());
-  start_memory_reclaim();
+  chatwin::start_memory_reclaim();
 
   std::optional<std::string> token_text;
   if (auto path = auth_file_path(application)) {

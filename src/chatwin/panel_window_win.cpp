@@ -12,6 +12,7 @@
 #include "app/boot_clock.h"
 #include "app/seams.h"
 #include "app/states.h"
+#include "chatwin/ball.h"
 #include "chatwin/chat_window.h"
 #include "chatwin/dock_pass.h"
 #include "chatwin/docking.h"

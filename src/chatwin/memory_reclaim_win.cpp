@@ -1,0 +1,100 @@
+// The memory-reclaim thread on Win32: foreground, cursor and input-idle probes, the process
+// snapshot, and EmptyWorkingSet on each target.
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/detached_thread.h"
+#include "chatwin/memory_reclaim.h"
+#include "common/env.h"
+#include "common/log.h"
+#include "common/win_handle.h"
+#include "common/win_text.h"
+
+namespace chatwin {
+
+namespace {
+
+DWORD own_pid() {
+  static const DWORD pid = GetCurrentProcessId();
+  return pid;
+}
+
+bool window_is_own(HWND hwnd) {
+  if (!hwnd) return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(hwnd, &pid);
+  return pid == own_pid();
+}
+
+uint64_t working_set(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS pmc{};
+  pmc.cb = sizeof(pmc);
+  if (!GetProcessMemoryInfo(process, &pmc, sizeof(pmc))) return 0;
+  return pmc.WorkingSetSize;
+}
+
+std::vector<ProcessEntry> process_list() {
+  std::vector<ProcessEntry> list;
+  vel::UniqueFileHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snap) return list;
+  PROCESSENTRY32W e{};
+  e.dwSize = sizeof(e);
+  for (BOOL ok = Process32FirstW(snap.get(), &e); ok; ok = Process32NextW(snap.get(), &e))
+    list.push_back({e.th32ProcessID, e.th32ParentProcessID, vel::narrow(e.szExeFile)});
+  return list;
+}
+
+std::optional<std::string_view> env_view(const std::optional<std::string>& v) {
+  if (!v) return std::nullopt;
+  return *v;
+}
+
+void memory_reclaim_loop() {
+  const auto interval = vel::env_utf8(L"VELMARINTH_TRIM_INTERVAL_MS");
+  const auto idle = vel::env_utf8(L"VELMARINTH_TRIM_IDLE_MS");
+  const auto debug = vel::env_utf8(L"VELMARINTH_TRIM_DEBUG");
+  const ReclaimSettings settings = reclaim_settings(env_view(interval), env_view(idle), env_view(debug));
+  vel::log_line(reclaim_start_line(settings));
+
+  ReclaimPorts ports;
+  ports.sleep = [](uint64_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+  ports.foreground_is_own = [] { return window_is_own(GetForegroundWindow()); };
+  ports.cursor_on_own = [] {
+    POINT at{};
+    return GetCursorPos(&at) && window_is_own(WindowFromPoint(at));
+  };
+  ports.idle_ms = [] {
+    LASTINPUTINFO info{sizeof(info), 0};
+    std::optional<uint32_t> last;
+    if (GetLastInputInfo(&info)) last = info.dwTime;
+    return input_idle_ms(GetTickCount(), last);
+  };
+  ports.trim = trim_working_sets;
+  ports.log = [](std::string_view line) { vel::log_line(line); };
+  for (;;) reclaim_pass(settings, ports);
+}
+
+}  // namespace
+
+TrimResult trim_working_sets() {
+  const std::vector<ProcessEntry> processes = process_list();
+  TrimResult r;
+  for (uint32_t pid : trim_targets(own_pid(), processes)) {
+    vel::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_QUOTA, FALSE, pid));
+    if (!process) continue;
+    r.before += working_set(process.get());
+    if (EmptyWorkingSet(process.get())) {
+      r.after += working_set(process.get());
+      ++r.count;
+    }
+  }
+  return r;
+}
+
+void start_memory_reclaim() { app::start_detached("memory reclaim", memory_reclaim_loop); }
+
+}  // namespace chatwin
