@@ -5,10 +5,7 @@
 
 #include <windows.h>
 
-#include <system_error>
-#include <thread>
-
-#include "app/fatal.h"
+#include "app/detached_thread.h"
 #include "app/seams.h"
 #include "app/states.h"
 #include "chatwin/chat_window.h"
@@ -219,12 +216,8 @@ void start_snap_threads(shell::App& application) {
   // Lives until exit, shared by the two threads.
   static std::atomic<bool> wake{false};
   shell::App* a = &application;
-  try {
-    std::thread([a] { chatwin::snap_follow_loop(a, &wake); }).detach();
-    std::thread([] { chatwin::win_event_watch_loop(&wake); }).detach();
-  } catch (const std::system_error& e) {
-    fatal("unable to start the docking threads", e.what());
-  }
+  start_detached("docking", [a] { chatwin::snap_follow_loop(a, &wake); });
+  start_detached("window-event hook", [] { chatwin::win_event_watch_loop(&wake); });
 }
 
 }  // namespace app

@@ -65,12 +65,12 @@ uint32_t input_idle_ms(uint32_t now_tick, std::optional<uint32_t> last_input_tic
   return now_tick - *last_input_tick;
 }
 
-std::vector<uint32_t> trim_targets(uint32_t own_pid, std::span<const ProcessEntry> processes) {
+std::vector<uint32_t> trim_targets(uint32_t own_pid, std::span<const ProcessNode> processes) {
   std::vector<uint32_t> targets{own_pid};
   std::unordered_map<uint32_t, uint32_t> parent_of;
   parent_of.reserve(processes.size());
-  for (const ProcessEntry& p : processes) parent_of.emplace(p.pid, p.parent);
-  for (const ProcessEntry& p : processes) {
+  for (const ProcessNode& p : processes) parent_of.emplace(p.pid, p.parent);
+  for (const ProcessNode& p : processes) {
     if (p.pid == own_pid || !vel::iequals_ascii(p.exe, "msedgewebview2.exe")) continue;
     uint32_t current = p.pid;
     for (int step = 0; step < 8; ++step) {

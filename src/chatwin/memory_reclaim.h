@@ -38,14 +38,14 @@ std::string reclaim_start_line(const ReclaimSettings& settings);
 // Milliseconds since the last input by the 32-bit tick count (wrapping); 0 when unknown.
 uint32_t input_idle_ms(uint32_t now_tick, std::optional<uint32_t> last_input_tick);
 
-struct ProcessEntry {
+struct ProcessNode {
   uint32_t pid = 0;
   uint32_t parent = 0;
   std::string exe;  // executable file name
 };
 // The own process first, then every "msedgewebview2.exe" (any ASCII case) whose ancestry reaches
 // the own process within 8 generations, in list order.
-std::vector<uint32_t> trim_targets(uint32_t own_pid, std::span<const ProcessEntry> processes);
+std::vector<uint32_t> trim_targets(uint32_t own_pid, std::span<const ProcessNode> processes);
 
 struct TrimResult {
   uint32_t count = 0;   // processes whose working set was emptied

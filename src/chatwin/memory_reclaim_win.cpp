@@ -37,8 +37,8 @@ uint64_t working_set(HANDLE process) {
   return pmc.WorkingSetSize;
 }
 
-std::vector<ProcessEntry> process_list() {
-  std::vector<ProcessEntry> list;
+std::vector<ProcessNode> process_list() {
+  std::vector<ProcessNode> list;
   vel::UniqueFileHandle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
   if (!snap) return list;
   PROCESSENTRY32W e{};
@@ -81,7 +81,7 @@ void memory_reclaim_loop() {
 }  // namespace
 
 TrimResult trim_working_sets() {
-  const std::vector<ProcessEntry> processes = process_list();
+  const std::vector<ProcessNode> processes = process_list();
   TrimResult r;
   for (uint32_t pid : trim_targets(own_pid(), processes)) {
     vel::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_SET_QUOTA, FALSE, pid));

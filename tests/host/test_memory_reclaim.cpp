@@ -8,7 +8,7 @@
 
 namespace {
 
-using chatwin::ProcessEntry;
+using chatwin::ProcessNode;
 using chatwin::ReclaimSettings;
 using chatwin::TrimResult;
 
@@ -96,7 +96,7 @@ TEST(ReclaimIdle, TickArithmeticWraps) {
 
 TEST(TrimTargets, OwnProcessAndItsWebViewDescendants) {
   constexpr uint32_t kOwn = 100;
-  const std::vector<ProcessEntry> list{
+  const std::vector<ProcessNode> list{
       {4, 0, "System"},
       {100, 50, "velmarinth.exe"},
       {200, 100, "msedgewebview2.exe"},         // child

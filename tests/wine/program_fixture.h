@@ -27,12 +27,12 @@ inline std::filesystem::path session_file() {
   return dir / L"com.velmarinth.desktop" / L"auth.json";
 }
 
-struct ProgramRun {
+struct InstanceRun {
   std::filesystem::path err_path = temp_file(L"prg");
   PROCESS_INFORMATION pi{};
   bool started = false;
 
-  ProgramRun() {
+  InstanceRun() {
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
     HANDLE err = CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              &sa, CREATE_ALWAYS, 0, nullptr);
@@ -58,7 +58,7 @@ struct ProgramRun {
     GetExitCodeProcess(pi.hProcess, &code);
     return code;
   }
-  ~ProgramRun() {
+  ~InstanceRun() {
     if (!started) return;
     if (!wait_exit(0)) {
       TerminateProcess(pi.hProcess, 1);
