@@ -28,6 +28,8 @@ struct PanelServices {
   std::function<void()> ball_hide;
   // Trims the process's working set after an unload.
   std::function<void()> trim_working_set;
+  // Builds window "float" with its settings; the shell's error text on failure.
+  std::function<std::optional<std::string>(shell::App&)> build_float;
 };
 // The program's services by default. Tests change members before starting any thread.
 PanelServices& panel_services();

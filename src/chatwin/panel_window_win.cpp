@@ -98,6 +98,7 @@ PanelServices& panel_services() {
       [] { post_ball_show(); },
       [] { post_ball_hide(); },
       [] { EmptyWorkingSet(GetCurrentProcess()); },
+      [](shell::App& app) { return shell::build_window(app, float_window_options()); },
   };
   return services;
 }
@@ -108,7 +109,7 @@ void ball_hide() { panel_services().ball_hide(); }
 std::optional<std::string> build_main_window(shell::App& app) {
   const uint64_t start = app::ms_since_boot();
   FLOAT_BUILDING.exchange(true);
-  std::optional<std::string> error = shell::build_window(app, float_window_options());
+  std::optional<std::string> error = panel_services().build_float(app);
   FLOAT_BUILDING.exchange(false);
   const uint64_t end = app::ms_since_boot();
   vel::logf("[boot] +{}ms 建窗结束（耗时 {}ms）", end, end - start);
