@@ -58,8 +58,8 @@ struct ChatWindowHit {
   ChatWindowState state = ChatWindowState::NotFound;
 };
 ChatWindowHit find_chat_window_state();
-// SW_RESTORE (a maximised window returns to normal size, a hidden one is shown), then
-// SetForegroundWindow; tray helper windows are left alone.
+// SW_RESTORE without waiting for the window's thread (a maximised window returns to normal
+// size, a hidden one is shown), then SetForegroundWindow; tray helper windows are left alone.
 void activate_chat_window(HWND window);
 
 // One of the program's own web windows (shell::kWebWindowClass) whose title contains the text,

@@ -174,7 +174,10 @@ ChatWindowHit find_chat_window_state() {
 
 void activate_chat_window(HWND window) {
   if (is_tray_helper_window(window_class_name(window), window_title(window))) return;
-  ShowWindow(window, SW_RESTORE);
+  // Asynchronous: ShowWindow waits for the window's thread, so a frozen chat application would
+  // freeze the caller (the event loop, for page commands). The pause before the keys covers
+  // the restore, and a window that never comes forward gets no keys.
+  ShowWindowAsync(window, SW_RESTORE);
   SetForegroundWindow(window);
 }
 
