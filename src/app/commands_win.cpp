@@ -4,8 +4,12 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "app/files_commands.h"
 #include "chatwin/chat_commands.h"
 #include "chatwin/panel_commands.h"
+#include "session/ai_commands.h"
+#include "session/api_commands.h"
+#include "session/session.h"
 #include "common/win_text.h"
 
 namespace app {
@@ -55,8 +59,9 @@ constexpr CommandRow kWinRows[] = {
 
 std::vector<CommandRow> whole_table() {
   std::vector<CommandRow> rows;
-  for (auto part : {std::span<const CommandRow>(kWinRows), app_command_rows(), chatwin::chatwin_command_rows(),
-                    chatwin::panel_command_rows()})
+  for (auto part : {std::span<const CommandRow>(kWinRows), app_command_rows(), files_command_rows(),
+                    session::api_command_rows(), session::session_command_rows(), session::ai_command_rows(),
+                    chatwin::chatwin_command_rows(), chatwin::panel_command_rows()})
     rows.insert(rows.end(), part.begin(), part.end());
   return rows;
 }

@@ -6,7 +6,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "common/picture.h"
 
@@ -50,7 +49,6 @@ const std::string& tray_icon_id(const TrayIcon& icon);
 
 struct TrayMenu {
   void* handle = nullptr;  // the popup menu, owned by the icon once attached
-  std::vector<std::string> ids;  // item id by command position
 };
 // nullopt with `error` filled when an item or the menu cannot be made.
 std::optional<TrayMenu> build_tray_menu(std::span<const MenuEntry> entries, std::string& error);

@@ -6,6 +6,7 @@
 #include <cwchar>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "app/notify_area.h"
 #include "common/win_handle.h"
@@ -233,10 +234,7 @@ std::optional<TrayMenu> build_tray_menu(std::span<const MenuEntry> entries, std:
     } else {
       const UINT command = kFirstCommand + static_cast<UINT>(g_commands.size());
       ok = AppendMenuW(menu.get(), MF_STRING, command, vel::wide(entry.text).c_str());
-      if (ok) {
-        g_commands.push_back(entry.id);
-        out.ids.push_back(entry.id);
-      }
+      if (ok) g_commands.push_back(entry.id);
     }
     if (!ok) {
       error = "menu item " + entry.id + ": " + vel::win_error_text(GetLastError());

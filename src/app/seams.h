@@ -25,13 +25,19 @@ void open_main_ui(shell::App& app);
 void schedule_main_window_unload(shell::App& app);
 // Puts the ball and the main UI away and shows the log-in window.
 void enter_logged_out_ui(shell::App& app);
-// Shows the log-in window, rebuilding it when it does not exist; the second form reaches the
-// application through APP_HANDLE and does nothing before set-up.
+// Shows the log-in window, rebuilding it when it does not exist.
 void show_login_window(shell::App& app);
-void show_login_window();
+// Forgets that docking collapsed the panel into the ball (log-out).
+void clear_collapsed_by_snap();
 // Forgets that the docking loop saw the chat window go away (the tray's show item).
 void clear_chat_hidden_noted();
 // Starts the docking loop and its window-event hook (chatwin/docking_win.cpp).
 void start_snap_threads(shell::App& app);
+
+// Thread bodies of the log-in window's lifecycle, each started on a detached thread of its own:
+// after a log-in, after a forced re-login and after a log-out.
+void on_login_success(shell::App& app);
+void relogin_switch_later(shell::App& app);
+void logout_switch_later(shell::App& app);
 
 }  // namespace app

@@ -4,8 +4,9 @@
 
 namespace app {
 
-std::string recover_saved_token(const std::string& text) { return text; }
-void start_startup_verify(shell::App&) {}
+void on_login_success(shell::App&) {}
+void relogin_switch_later(shell::App&) {}
+void logout_switch_later(shell::App&) {}
 
 }  // namespace app
 

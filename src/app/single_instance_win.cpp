@@ -40,6 +40,7 @@ void activation_wait_loop(HANDLE event, OpenMainUi open) {
 SingleInstance acquire_single_instance() {
   // Only the mutex's existence matters: it is never waited on, and its handle stays open until
   // the process ends so that later launches see it.
+  SetLastError(ERROR_SUCCESS);
   HANDLE mutex = CreateMutexW(nullptr, FALSE, kInstanceMutex);
   if (GetLastError() != ERROR_ALREADY_EXISTS) return {};
   (void)mutex;

@@ -28,28 +28,6 @@ namespace app {
 
 namespace {
 
-// nullopt when the variable is absent or holds an unpaired surrogate.
-std::optional<std::string> read_env(const wchar_t* name) {
-  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
-  if (n == 0) {
-    if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
-    return std::string();
-  }
-  std::wstring buf(n, L'\0');
-  n = GetEnvironmentVariableW(name, buf.data(), n);
-  buf.resize(n);
-  for (size_t i = 0; i < buf.size(); ++i) {
-    const wchar_t c = buf[i];
-    if (c >= 0xD800 && c <= 0xDBFF) {
-      if (i + 1 >= buf.size() || buf[i + 1] < 0xDC00 || buf[i + 1] > 0xDFFF) return std::nullopt;
-      ++i;
-    } else if (c >= 0xDC00 && c <= 0xDFFF) {
-      return std::nullopt;
-    }
-  }
-  return vel::narrow(buf);
-}
-
 struct ContextJob {
   shell::Context context;
   std::string error;
@@ -88,7 +66,7 @@ void run() {
 
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
 
-  const UiModeChoice mode = choose_ui_mode(read_env(L"VELMARINTH_PANEL"));
+  const UiModeChoice mode = choose_ui_mode(vel::read_env(L"VELMARINTH_PANEL"));
   if (mode.log_line) {
     NATIVE_UI_MODE.exchange(mode.native);
     vel::log_line(*mode.log_line);

@@ -16,7 +16,7 @@ std::string_view tray_picture_png();
 // What the tray's actions reach beyond the shared flags; the program's own routines by default.
 struct TrayRoutines {
   void (*show_main_ui)(shell::App&, bool focus) = app::show_main_ui;
-  void (*show_login_window)() = app::show_login_window;
+  void (*show_login_window)(shell::App&) = app::show_login_window;
   void (*enter_logged_out_ui)(shell::App&) = app::enter_logged_out_ui;
   void (*clear_chat_hidden_noted)() = app::clear_chat_hidden_noted;
   void (*exit)(shell::App&, int code) = shell::exit;

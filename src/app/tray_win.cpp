@@ -25,7 +25,7 @@ void run_steps(shell::App& app, const std::vector<TrayStep>& steps) {
       case TrayStep::ClearChatHiddenNoted: g_routines.clear_chat_hidden_noted(); break;
       case TrayStep::ShowMainUi: g_routines.show_main_ui(app, true); break;
       case TrayStep::HideBall: chatwin::post_ball_hide(); break;
-      case TrayStep::ShowLoginWindow: g_routines.show_login_window(); break;
+      case TrayStep::ShowLoginWindow: g_routines.show_login_window(app); break;
       case TrayStep::EnterLoggedOutUi: g_routines.enter_logged_out_ui(app); break;
       case TrayStep::Exit: g_routines.exit(app, 0); break;
     }

@@ -3,7 +3,6 @@
 
 #include "app/boot_clock.h"
 #include "app/seams.h"
-#include "app/states.h"
 #include "chatwin/chat_window.h"
 #include "chatwin/foreground.h"
 #include "chatwin/panel_window.h"
@@ -50,10 +49,6 @@ void show_login_window(shell::App& application) {
   shell::show_window(application, "login");
   shell::unminimize_window(application, "login");
   shell::focus_window(application, "login");
-}
-
-void show_login_window() {
-  if (shell::App* application = APP_HANDLE.load()) show_login_window(*application);
 }
 
 }  // namespace app

@@ -259,6 +259,7 @@ void open_main_ui(shell::App& application) {
 }
 
 void clear_chat_hidden_noted() { chatwin::CHAT_HIDDEN_NOTED.exchange(false); }
+void clear_collapsed_by_snap() { chatwin::COLLAPSED_BY_SNAP.exchange(false); }
 
 void schedule_main_window_unload(shell::App& application) {
   if (NATIVE_UI_MODE.load()) return;

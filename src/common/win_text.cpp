@@ -29,4 +29,22 @@ std::string win_error_text(DWORD code) {
   return text;
 }
 
+std::optional<std::string> read_env(const wchar_t* name) {
+  DWORD n = GetEnvironmentVariableW(name, nullptr, 0);
+  if (n == 0) return GetLastError() == ERROR_ENVVAR_NOT_FOUND ? std::nullopt : std::optional<std::string>("");
+  std::wstring buf(n, L'\0');
+  n = GetEnvironmentVariableW(name, buf.data(), n);
+  buf.resize(n);
+  for (size_t i = 0; i < buf.size(); ++i) {
+    const wchar_t c = buf[i];
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= buf.size() || buf[i + 1] < 0xDC00 || buf[i + 1] > 0xDFFF) return std::nullopt;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return std::nullopt;
+    }
+  }
+  return narrow(buf);
+}
+
 }  // namespace vel

@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -11,5 +12,8 @@ std::wstring wide(std::string_view utf8);
 std::string narrow(std::wstring_view utf16);
 // The system's message for an error code, trimmed of its trailing line break.
 std::string win_error_text(DWORD code);
+// An environment variable as UTF-8; none when it is absent or not Unicode text (an unpaired
+// surrogate).
+std::optional<std::string> read_env(const wchar_t* name);
 
 }  // namespace vel

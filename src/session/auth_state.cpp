@@ -23,5 +23,6 @@ bool AuthState::has_token() const {
   std::lock_guard g(token_lock_);
   return token_.has_value();
 }
+std::unique_lock<std::mutex> AuthState::lock_changes() const { return std::unique_lock(change_lock_); }
 
 }  // namespace session

@@ -35,9 +35,15 @@ struct PageCall {
 struct PageReply {
   bool resolved = true;
   nlohmann::json value;  // the result, or the rejection's text as a JSON string
+  // The result as ready JSON text, sent to the page in place of `value` when not empty: for
+  // records whose members keep a fixed order (`value` orders them by name).
+  std::string value_text;
 
-  static PageReply ok(nlohmann::json v = nullptr) { return {true, std::move(v)}; }
-  static PageReply reject(std::string text) { return {false, nlohmann::json(std::move(text))}; }
+  static PageReply ok(nlohmann::json v = nullptr) { return {true, std::move(v), {}}; }
+  static PageReply ok_ordered(const nlohmann::ordered_json& v) {
+    return {true, nlohmann::json(v), v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)};
+  }
+  static PageReply reject(std::string text) { return {false, nlohmann::json(std::move(text)), {}}; }
 };
 
 // Returns nullopt for a command it does not know; the shell then rejects the call.

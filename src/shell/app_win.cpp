@@ -100,7 +100,7 @@ App* build(Builder builder, Context context, std::string& error) {
   auto invoke = [raw](const std::string& label, const std::string& command, const nlohmann::json& args) {
     PageReply reply = PageReply::reject("程序正在退出");
     run_on_loop(*raw, [&] { reply = call_command(*raw, PageCall{command, args, label}); });
-    return PageInvokeResult{reply.resolved, reply.value};
+    return PageInvokeResult{reply.resolved, reply.value, reply.value_text};
   };
   std::string host_error;
   if (!app->pages.start(app->context.assets, invoke, host_error)) {

@@ -185,6 +185,10 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
     nlohmann::json out = r.resolved ? nlohmann::json{{"ok", true}, {"value", r.value}}
                                     : nlohmann::json{{"ok", false}, {"error", r.value}};
     res.set_header("Cache-Control", "no-store");
+    if (r.resolved && !r.value_text.empty()) {
+      res.set_content(R"({"ok":true,"value":)" + r.value_text + "}", "application/json");
+      return;
+    }
     res.set_content(out.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
   });
 

@@ -21,6 +21,7 @@ inline constexpr std::string_view kPageGlobal = "__velmarinthShell";
 struct PageInvokeResult {
   bool resolved = true;
   nlohmann::json value;  // the result, or the rejection text as a JSON string
+  std::string value_text;  // when not empty: the result as ready JSON text, sent instead of `value`
 };
 
 // Called on a host thread for every authorised call; the answer goes back to the page.

@@ -11,12 +11,15 @@
 
 namespace testing_support {
 
-// The program's .exe, as a Windows path (the build gives a Unix one).
-inline std::wstring program_path() {
+// A Unix path of the build as a Windows path.
+inline std::wstring windows_path(const char* unix_path) {
   std::wstring p = L"Z:";
-  for (const char* c = VEL_PROGRAM_PATH; *c; ++c) p.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
+  for (const char* c = unix_path; *c; ++c) p.push_back(*c == '/' ? L'\\' : static_cast<wchar_t>(*c));
   return p;
 }
+
+// The program's .exe.
+inline std::wstring program_path() { return windows_path(VEL_PROGRAM_PATH); }
 
 // auth.json in the roaming application-data folder, which the program reads at start-up.
 inline std::filesystem::path session_file() {
@@ -32,7 +35,7 @@ struct InstanceRun {
   PROCESS_INFORMATION pi{};
   bool started = false;
 
-  InstanceRun() {
+  explicit InstanceRun(std::wstring exe = program_path(), std::wstring args = L"") {
     SECURITY_ATTRIBUTES sa{sizeof(sa), nullptr, TRUE};
     HANDLE err = CreateFileW(err_path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                              &sa, CREATE_ALWAYS, 0, nullptr);
@@ -42,8 +45,7 @@ struct InstanceRun {
     si.hStdInput = nullptr;
     si.hStdOutput = err;
     si.hStdError = err;
-    std::wstring exe = program_path();
-    std::wstring cmd = L"\"" + exe + L"\"";
+    std::wstring cmd = L"\"" + exe + L"\"" + (args.empty() ? L"" : L" " + args);
     started = CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     CloseHandle(err);
   }

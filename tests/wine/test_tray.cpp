@@ -34,7 +34,7 @@ std::vector<std::string> take_calls() {
 app::TrayRoutines recording_routines() {
   app::TrayRoutines r;
   r.show_main_ui = [](shell::App&, bool focus) { record(focus ? "show_main_ui focus" : "show_main_ui"); };
-  r.show_login_window = [] { record("show_login_window"); };
+  r.show_login_window = [](shell::App&) { record("show_login_window"); };
   r.enter_logged_out_ui = [](shell::App&) { record("enter_logged_out_ui"); };
   r.clear_chat_hidden_noted = [] { record("clear_chat_hidden_noted"); };
   r.exit = [](shell::App&, int code) { record("exit " + std::to_string(code)); };

@@ -1,0 +1,44 @@
+// Opening, ending and checking the session: the page commands login_success, force_relogin,
+// logout, get_auth and login_boot_message, and the start-up check of a saved session.
+#pragma once
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "app/commands.h"
+#include "session/session_check.h"
+
+namespace shell { struct App; }
+
+namespace session {
+
+// Records a log-in in memory and in the sealed session file, then hands over to the main UI.
+// nullopt, or the error text that rejects the page's call.
+std::optional<std::string> login_success(shell::App& app, const std::string& token, const std::string& user);
+// The server rejected the session: forget it and the local library, leave the reason.
+void force_relogin(shell::App& app, const std::optional<std::string>& msg);
+// The user logs out: forget the session and the local library, put the panel away.
+void logout(shell::App& app);
+
+// Asks the server about `token` (GET /auth/me), waiting at most `limit`.
+SessionCheck check_session(const std::optional<std::string>& token,
+                           std::chrono::milliseconds limit = kSessionCheckLimit);
+
+// What the start-up check calls on the way to its decision; replaceable in tests.
+struct VerifyRoutines {
+  std::function<void(shell::App&)> open_main_ui;
+  std::function<void(shell::App&)> enter_logged_out_ui;
+  std::chrono::milliseconds pause{150};
+  std::chrono::milliseconds limit = kSessionCheckLimit;
+};
+VerifyRoutines default_verify_routines();
+// Thread body: checks the restored token and shows the main UI or the log-in window. The
+// outcome applies only while the session still holds the token that was checked; a log-in
+// made meanwhile is left alone.
+void startup_verify(shell::App& app, const VerifyRoutines& routines = default_verify_routines());
+
+std::span<const app::CommandRow> session_command_rows();
+
+}  // namespace session

@@ -1,0 +1,55 @@
+// Sealing and unsealing the token with CryptProtectData in the current user's scope, and
+// start-up's recovery of the saved token.
+#include "session/token_seal.h"
+
+#include <windows.h>
+#include <dpapi.h>
+
+#include "app/seams.h"
+#include "common/win_text.h"
+#include "session/auth_file.h"
+#include "session/base64.h"
+
+namespace session {
+
+namespace {
+
+struct LocalBlob {
+  DATA_BLOB blob{0, nullptr};
+  ~LocalBlob() {
+    if (blob.pbData) {
+      SecureZeroMemory(blob.pbData, blob.cbData);
+      LocalFree(blob.pbData);
+    }
+  }
+};
+
+DATA_BLOB in_blob(std::string_view bytes) {
+  return {static_cast<DWORD>(bytes.size()), reinterpret_cast<BYTE*>(const_cast<char*>(bytes.data()))};
+}
+
+}  // namespace
+
+Sealed seal_token(std::string_view token) {
+  DATA_BLOB in = in_blob(token);
+  LocalBlob out;
+  if (!CryptProtectData(&in, L"Velmarinth session", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))
+    return {std::nullopt, vel::win_error_text(GetLastError())};
+  return {base64_encode(std::string_view(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData)), {}};
+}
+
+std::optional<std::string> unseal_token(std::string_view protected_bytes) {
+  DATA_BLOB in = in_blob(protected_bytes);
+  LocalBlob out;
+  if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))
+    return std::nullopt;
+  return std::string(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData);
+}
+
+}  // namespace session
+
+namespace app {
+
+std::string recover_saved_token(const std::string& text) { return session::recover_token(text, session::unseal_token); }
+
+}  // namespace app

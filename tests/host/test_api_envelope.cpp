@@ -1,0 +1,121 @@
+// The server base address and the AI requests' reading of the response envelope.
+#include <gtest/gtest.h>
+
+#include "session/ai_client.h"
+#include "session/api_base.h"
+#include "session/api_envelope.h"
+
+namespace {
+
+using session::HttpError;
+using session::HttpResponse;
+
+TEST(ApiBase, VariableOrDefaultWithoutTrailingSlashes) {
+  const std::string def = "http://127.0.0.1:18650/api";
+  struct Case {
+    std::optional<std::string> variable;
+    std::string base;
+  } cases[] = {
+      {std::nullopt, def},
+      {"https://cloud.example/api", "https://cloud.example/api"},
+      {"https://cloud.example/api///", "https://cloud.example/api"},
+      {"https://cloud.example/api/ ", "https://cloud.example/api/ "},  // only "/" is removed
+      {" http://h/api", " http://h/api"},
+      {"", ""},
+      {"///", ""},
+      {"http://h/a//b/", "http://h/a//b"},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string_view> v;
+    if (c.variable) v = *c.variable;
+    // The default is normalised like the variable.
+    EXPECT_EQ(session::api_base_from(v, def + "//"), c.base) << c.variable.value_or("(unset)");
+  }
+}
+
+struct EnvelopeCase {
+  const char* why;
+  int status;
+  std::string body;
+  bool ok;
+  nlohmann::json data;  // on success
+  std::string error;    // on failure; a prefix for the parser's texts
+};
+
+TEST(AiEnvelope, SuccessNeedsIntegerZeroAnd2xx) {
+  const EnvelopeCase cases[] = {
+      {"code 0 without data gives null", 200, R"({"code":0})", true, nullptr, ""},
+      {"code 0 with data null", 200, R"({"code":0,"data":null})", true, nullptr, ""},
+      {"data returned", 200, R"({"code":0,"message":"ok","data":{"text":"你好"}})", true, {{"text", "你好"}}, ""},
+      {"any 2xx", 204, R"({"code":0,"data":[1]})", true, {1}, ""},
+      {"negative zero is the integer 0", 200, R"({"code":-0})", true, nullptr, ""},
+      {"floating zero fails", 200, R"({"code":0.0})", false, nullptr, "AI 服务返回异常（HTTP 200 OK）"},
+      {"string zero fails", 200, R"({"code":"0","data":1})", false, nullptr, "AI 服务返回异常（HTTP 200 OK）"},
+      {"missing code fails", 200, R"({"data":{}})", false, nullptr, "AI 服务返回异常（HTTP 200 OK）"},
+      {"non-zero code with message", 200, R"({"code":1001,"message":"额度已用完"})", false, nullptr, "额度已用完"},
+      {"500 with code 0", 500, R"({"code":0,"data":{}})", false, nullptr,
+       "AI 服务返回异常（HTTP 500 Internal Server Error）"},
+      {"401 with message", 401, R"({"code":40101,"message":"该账号已在另一台设备登录"})", false, nullptr,
+       "该账号已在另一台设备登录"},
+      {"401 with empty message", 401, R"({"code":40101,"message":""})", false, nullptr,
+       "AI 服务返回异常（HTTP 401 Unauthorized）"},
+      {"message not a string", 403, R"({"code":1,"message":42})", false, nullptr,
+       "AI 服务返回异常（HTTP 403 Forbidden）"},
+      {"3xx is not success", 302, R"({"code":0})", false, nullptr, "AI 服务返回异常（HTTP 302 Found）"},
+      {"phrase from the table", 413, R"({"code":1})", false, nullptr, "AI 服务返回异常（HTTP 413 Payload Too Large）"},
+      {"422", 422, R"({})", false, nullptr, "AI 服务返回异常（HTTP 422 Unprocessable Entity）"},
+      {"unknown status", 599, R"({"code":1})", false, nullptr, "AI 服务返回异常（HTTP 599 <unknown status code>）"},
+      {"JSON that is not an object", 200, R"([0])", false, nullptr, "AI 服务返回异常（HTTP 200 OK）"},
+      {"502 HTML body is a parse failure", 502, "<html><body>Bad Gateway</body></html>", false, nullptr,
+       "响应解析失败："},
+      {"empty body", 200, "", false, nullptr, "响应解析失败："},
+      {"cut JSON", 200, R"({"code":0,"data":{"te)", false, nullptr, "响应解析失败："},
+      {"not UTF-8", 200, "{\"code\":0,\"data\":\"\xff\"}", false, nullptr, "响应解析失败："},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto r = session::interpret_ai_envelope(c.status, c.body);
+    EXPECT_EQ(r.ok, c.ok);
+    if (c.ok) {
+      EXPECT_EQ(r.data, c.data);
+    } else if (c.error.starts_with("响应解析失败：")) {
+      EXPECT_TRUE(r.error.starts_with(c.error)) << r.error;
+      EXPECT_GT(r.error.size(), c.error.size()) << "the parser's reason follows";
+    } else {
+      EXPECT_EQ(r.error, c.error);
+    }
+  }
+}
+
+TEST(AiEnvelope, TransportFailuresBecomeNetworkTexts) {
+  auto failed = [](HttpError kind) {
+    HttpResponse r;
+    r.error = kind;
+    r.error_text = "原因";
+    return r;
+  };
+  const std::string unreachable = "无法连接服务器（原因）。请检查网络后重试。";
+  EXPECT_EQ(session::ai_result_from(failed(HttpError::Init)).error, "网络初始化失败：原因");
+  for (HttpError kind : {HttpError::BadUrl, HttpError::Connect, HttpError::Timeout, HttpError::Transport})
+    EXPECT_EQ(session::ai_result_from(failed(kind)).error, unreachable);
+  HttpResponse answered;
+  answered.status = 200;
+  answered.body = R"({"code":0,"data":{"text":"t"}})";
+  EXPECT_EQ(session::ai_result_from(answered).data, nlohmann::json({{"text", "t"}}));
+}
+
+TEST(AiEnvelope, RequestShape) {
+  const auto req = session::ai_request("http://h/api", "/ai/custom", "", {{"text", "字"}, {"prompt", "p"}},
+                                       std::chrono::milliseconds(1500));
+  EXPECT_EQ(req.method, "POST");
+  EXPECT_EQ(req.url, "http://h/api/ai/custom");
+  ASSERT_EQ(req.headers.size(), 2u);
+  EXPECT_EQ(req.headers[0].name, "Content-Type");
+  EXPECT_EQ(req.headers[0].value, "application/json");
+  EXPECT_EQ(req.headers[1].name, "Authorization");
+  EXPECT_EQ(req.headers[1].value, "Bearer ");
+  EXPECT_EQ(req.body, R"({"prompt":"p","text":"字"})");
+  EXPECT_EQ(req.timeout, std::chrono::milliseconds(1500));
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// The real program restoring a saved session from auth.json against the local cloud: a sealed
+// token and an old file's plain token are both read, and a passed check leaves the file sealed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include "app/seams.h"
+#include "session/session_files.h"
+#include "wine/cloud/cloud_client.h"
+#include "wine/program_process.h"
+#include "wine/session_app.h"
+
+namespace {
+
+using nlohmann::json;
+using testing_support::Cloud;
+using testing_support::ProgramRun;
+
+std::filesystem::path roaming_file(const char* name) {
+  wchar_t buf[MAX_PATH];
+  GetEnvironmentVariableW(L"APPDATA", buf, MAX_PATH);
+  return std::filesystem::path(buf) / "com.velmarinth.desktop" / name;
+}
+
+TEST(ProgramRestore, ReadsSealedAndPlainTokensAndSealsThemAfterTheCheck) {
+  const Cloud cloud = Cloud::from_environment();
+  ASSERT_TRUE(cloud.usable()) << "VELMARINTH_API must name the local cloud";
+  cloud.reset();
+  struct Case { const char* name; bool sealed; };
+  const Case cases[] = {{"sealed by a log-in", true}, {"plain, from an old file", false}};
+  int phone = 400;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto login = cloud.login("139000" + std::to_string(10000 + ++phone));
+    ASSERT_FALSE(login.token.empty());
+    const auto file = roaming_file("auth.json");
+    std::filesystem::create_directories(file.parent_path());
+    if (c.sealed) {
+      ASSERT_EQ(session::write_auth_file(file, login.token, "{}"), std::nullopt);
+    } else {
+      testing_support::write_file(file, json({{"token", login.token}, {"user", ""}}).dump());
+    }
+
+    ProgramRun run;
+    ASSERT_TRUE(run.start({{L"VELMARINTH_API", vel::wide(cloud.base)}}, "restore"));
+    ASSERT_TRUE(run.wait_for_log("[auth] 启动校验通过，进入主界面")) << run.log();
+    EXPECT_EQ(run.log().find(login.token), std::string::npos) << "the token never stands in a log line";
+
+    const std::string text = testing_support::read_file(file);
+    const json doc = json::parse(text);
+    EXPECT_EQ(text.find(login.token), std::string::npos) << text;
+    EXPECT_EQ(app::recover_saved_token(doc["token"].get<std::string>()), login.token);
+    EXPECT_EQ(json::parse(doc["user"].get<std::string>()), login.user);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,83 @@
+// A shell application with the program's shared states and command table, running its loop on
+// a thread of its own, and the session's files in the application-data folder, so tests can
+// drive the session's commands and start-up check as the program's threads would.
+#pragma once
+#include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "app/commands.h"
+#include "app/local_files.h"
+#include "app/states.h"
+#include "session/auth_state.h"
+#include "wine/shell_fixture.h"
+
+namespace testing_support {
+
+inline shell::Builder program_builder() {
+  shell::Builder b;
+  b.states.manage(std::make_shared<app::SnapState>());
+  b.states.manage(std::make_shared<app::BallState>());
+  b.states.manage(std::make_shared<app::TopmostState>());
+  b.states.manage(std::make_shared<app::ManualShowState>());
+  b.states.manage(std::make_shared<session::AuthState>());
+  b.on_command = [](shell::App& a, const shell::PageCall& call) { return app::dispatch_command(a, call); };
+  return b;
+}
+
+inline std::string read_file(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void write_file(const std::filesystem::path& p, const std::string& text) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << text;
+}
+
+struct SessionApp {
+  LoopThread loop{program_builder()};
+  std::filesystem::path dir;
+
+  SessionApp() {
+    app::APP_HANDLE.store(loop.app);
+    app::STARTUP_CHECK_DONE.store(false);
+    dir = app::app_data_folder(*loop.app).path;
+    clear_files();
+  }
+  ~SessionApp() {
+    clear_files();
+    app::APP_HANDLE.store(nullptr);
+  }
+
+  shell::App& app() { return *loop.app; }
+  session::AuthState& auth() { return shell::state<session::AuthState>(*loop.app); }
+  std::filesystem::path file(const char* name) const { return dir / name; }
+  std::filesystem::path auth_file() const { return file("auth.json"); }
+  std::filesystem::path data_file() const { return file("velmarinth-data.json"); }
+
+  // Calls a page command as the channel does, from window `window`.
+  shell::PageReply call(const std::string& cmd, nlohmann::json args = nlohmann::json::object(),
+                        const std::string& window = "float") {
+    shell::PageReply reply = shell::PageReply::reject("loop ended");
+    shell::run_on_loop(*loop.app, [&] { reply = shell::call_command(*loop.app, {cmd, std::move(args), window}); });
+    return reply;
+  }
+
+  void clear_files() const {
+    std::error_code ec;
+    for (const char* name : {"auth.json", "auth.json.tmp", "velmarinth-data.json", "velmarinth-data.json.bak",
+                             "velmarinth-data.json.tmp", "debug.log", "notes.txt"})
+      std::filesystem::remove_all(dir / name, ec);
+  }
+};
+
+}  // namespace testing_support

@@ -1,0 +1,78 @@
+// The device identifier from this machine's management tool, run for real.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/commands.h"
+#include "app/device_id_win.h"
+#include "app/files_commands.h"
+#include "app/sha256.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool is_lower_hex_64(const std::string& s) {
+  return s.size() == 64 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+TEST(DeviceId, RealRunIsStable) {
+  app::CommandContext ctx;
+  auto first = app::dispatch_in(app::files_command_rows(), ctx, {"get_device_fingerprint", nlohmann::json::object(), "login"});
+  ASSERT_TRUE(first && first->resolved) << (first ? first->value.dump() : "not handled");
+  const std::string id = first->value.get<std::string>();
+  EXPECT_TRUE(is_lower_hex_64(id)) << id;
+  EXPECT_EQ(app::device_fingerprint(), id) << "two calls give the same identifier";
+  // Wine's board reports "None" and its disk "WINEHDISK"; the processor id comes from the host.
+  wchar_t sys[MAX_PATH];
+  GetSystemDirectoryW(sys, MAX_PATH);
+  const auto cpu = app::run_tool_output(std::wstring(sys) + L"\\wbem\\wmic.exe", {"cpu", "get", "processorid"});
+  ASSERT_TRUE(cpu.has_value());
+  const auto cpu_text = app::decode_tool_output(*cpu);
+  ASSERT_TRUE(cpu_text.has_value()) << "the tool's UTF-16 output must decode";
+  const auto cpu_value = app::source_value(app::HardwareSource::Processor, *cpu_text);
+  ASSERT_TRUE(cpu_value.has_value());
+  EXPECT_EQ(id, app::sha256_hex("None|WINEHDISK|" + *cpu_value));
+}
+
+TEST(DeviceId, ToolIsNeverTakenFromTheSearchPath) {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const fs::path planted_src = fs::path(self).parent_path() / VEL_PLANTED_TOOL_EXE;
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  const fs::path dir = fs::path(tmp) / ("vel-planted-" + std::to_string(GetCurrentProcessId()));
+  fs::create_directories(dir);
+  fs::copy_file(planted_src, dir / L"wmic.exe", fs::copy_options::overwrite_existing);
+
+  // The planted tool works when asked for by name ...
+  const auto planted = app::run_tool_output((dir / L"wmic.exe").wstring(), {"cpu", "get", "processorid"});
+  ASSERT_TRUE(planted.has_value());
+  EXPECT_EQ(app::source_value(app::HardwareSource::Disk, app::decode_tool_output(*planted).value_or("")), "PLANTED");
+
+  // ... but sitting in the working folder and first on the search path it is not used.
+  wchar_t old_dir[MAX_PATH];
+  GetCurrentDirectoryW(MAX_PATH, old_dir);
+  std::wstring old_path(32767, L'\0');
+  old_path.resize(GetEnvironmentVariableW(L"PATH", old_path.data(), 32767));
+  SetCurrentDirectoryW(dir.c_str());
+  SetEnvironmentVariableW(L"PATH", (dir.wstring() + L";" + old_path).c_str());
+  const auto id = app::device_fingerprint();
+  SetEnvironmentVariableW(L"PATH", old_path.c_str());
+  SetCurrentDirectoryW(old_dir);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+
+  ASSERT_TRUE(id.has_value());
+  EXPECT_NE(*id, app::sha256_hex("PLANTED|PLANTED|PLANTED"));
+  EXPECT_EQ(*id, app::device_fingerprint());
+}
+
+TEST(DeviceId, MissingToolYieldsNothing) {
+  EXPECT_EQ(app::run_tool_output(L"C:\\no\\such\\wmic.exe", {"cpu", "get", "processorid"}), std::nullopt);
+  EXPECT_EQ(app::run_tool_output(L"", {"cpu", "get", "processorid"}), std::nullopt);
+}
+
+}  // namespace
