@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "app/commands.h"
 #include "app/seams.h"
@@ -46,15 +47,29 @@ struct VirtualClock {
   }
 };
 
-// Threads the panel's routines start, held until the test runs them on its own thread.
+// Threads the panel's routines start: held until the test runs them on its own thread (queued),
+// run at once on the starting thread (inline), or real detached threads (real).
+enum class ThreadMode { Queued, Inline, Real };
+
 struct ThreadQueue {
   std::mutex lock;
   std::deque<std::function<void()>> bodies;
-  bool refuse = false;  // start_thread fails, as when the system has no threads left
+  std::atomic<ThreadMode> mode{ThreadMode::Queued};
+  std::atomic<bool> refuse{false};  // start_thread fails, as when the system has no threads left
 
   bool start(std::function<void()> body) {
-    std::lock_guard g(lock);
     if (refuse) return false;
+    switch (mode.load()) {
+      case ThreadMode::Inline:
+        body();
+        return true;
+      case ThreadMode::Real:
+        std::thread(std::move(body)).detach();
+        return true;
+      case ThreadMode::Queued:
+        break;
+    }
+    std::lock_guard g(lock);
     bodies.push_back(std::move(body));
     return true;
   }
@@ -119,9 +134,12 @@ struct World {
     threads.run_all();
   }
 
-  // Every flag and window back to the start of a run (logged out, no windows).
+  // Every flag and window back to the start of a run (logged out, no windows), the panel's
+  // threads queued and its clock virtual.
   void reset() {
     threads.clear();
+    threads.mode = ThreadMode::Queued;
+    chatwin::panel_services().clock = &time.clock;
     time.on_sleep = nullptr;
     for (const char* label : {"float", "login"}) shell::destroy_window(*app, label);
     log_out();
