@@ -22,7 +22,7 @@ TEST(MemoryReclaim, TrimsItsOwnProcessAndTheWebViewItStarted) {
   const std::filesystem::path webview = dir / L"msedgewebview2.exe";
   std::filesystem::copy_file(windows_path(VEL_SCENE_PATH), webview);
   {
-    InstanceRun child(webview.wstring(), L"wait 20");
+    ProgramRun child(webview.wstring(), L"wait 20");
     ASSERT_TRUE(child.started);
     Sleep(200);
     const chatwin::TrimResult with_child = chatwin::trim_working_sets();
@@ -37,7 +37,7 @@ TEST(MemoryReclaim, ProgramTakesItsSettingsFromTheEnvironment) {
   std::filesystem::remove(session_file(), ec);
   SetEnvironmentVariableW(L"VELMARINTH_TRIM_INTERVAL_MS", L" +250 ");
   SetEnvironmentVariableW(L"VELMARINTH_TRIM_DEBUG", L" 1 ");
-  InstanceRun program;
+  ProgramRun program;
   SetEnvironmentVariableW(L"VELMARINTH_TRIM_INTERVAL_MS", nullptr);
   SetEnvironmentVariableW(L"VELMARINTH_TRIM_DEBUG", nullptr);
   ASSERT_TRUE(program.started);

@@ -21,7 +21,7 @@ TEST(ProgramInstance, SecondStartHandsOverAndQuitEndsWithZero) {
   std::error_code ec;
   std::filesystem::remove(session_file(), ec);
 
-  InstanceRun first;
+  ProgramRun first;
   ASSERT_TRUE(first.started) << GetLastError();
   ASSERT_TRUE(first.wait_for(kReady)) << first.err_text();
   const DWORD pid = first.pi.dwProcessId;
@@ -30,7 +30,7 @@ TEST(ProgramInstance, SecondStartHandsOverAndQuitEndsWithZero) {
   EXPECT_EQ(first.err_text().find(kActivated), std::string::npos);
 
   {
-    InstanceRun second;
+    ProgramRun second;
     ASSERT_TRUE(second.started);
     EXPECT_EQ(second.wait_exit(), std::optional<DWORD>(0));
     EXPECT_EQ(second.err_text(), "") << "the second start sets nothing up: no ball, no tray, no log";

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "wine/program_process.h"
+#include "wine/program_fixture.h"
 
 namespace {
 
@@ -43,10 +43,10 @@ TEST(ProgramStart, LogsTheUiModeOnlyWhenTheVariableIsSet) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing_support::forget_saved_session();
-    ProgramRun run;
-    ASSERT_TRUE(run.start({{L"VELMARINTH_PANEL", c.value}}, "mode"));
-    ASSERT_TRUE(run.wait_for_log("setup：托盘/吸附就绪")) << run.log();
-    const std::string log = run.log();
+    ProgramRun run(testing_support::EnvOverrides{{L"VELMARINTH_PANEL", c.value}});
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.wait_for("setup：托盘/吸附就绪")) << run.err_text();
+    const std::string log = run.err_text();
     if (c.line) {
       EXPECT_TRUE(log.starts_with(std::string(c.line) + "\n")) << log;
     } else {
@@ -60,11 +60,11 @@ TEST(ProgramStart, LogsTheUiModeOnlyWhenTheVariableIsSet) {
 
 TEST(ProgramStart, StaysAliveWithoutWindowsAndEndsWithTheRequestedCode) {
   testing_support::forget_saved_session();
-  ProgramRun run;
-  ASSERT_TRUE(run.start({{L"VELMARINTH_PANEL", std::nullopt}}, "alive"));
+  ProgramRun run(testing_support::EnvOverrides{{L"VELMARINTH_PANEL", std::nullopt}});
+  ASSERT_TRUE(run.started);
   auto url = run.page_url("login");
-  ASSERT_TRUE(url) << run.log();
-  ASSERT_TRUE(run.wait_for_log("[auth] 登录窗已重建并显示")) << run.log();
+  ASSERT_TRUE(url) << run.err_text();
+  ASSERT_TRUE(run.wait_for("[auth] 登录窗已重建并显示")) << run.err_text();
   const PageAddress page = parse(*url);
 
   auto v = invoke(page, {{"cmd", "app_version"}});
@@ -75,8 +75,8 @@ TEST(ProgramStart, StaysAliveWithoutWindowsAndEndsWithTheRequestedCode) {
   HWND login = FindWindowW(L"VelmarinthShellWindow", L"登录 - Tessavine");
   ASSERT_NE(login, nullptr);
   PostMessageW(login, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(run.wait_for_log("[app] 没有窗口了，但这是正常状态（主界面按需卸载），阻止退出")) << run.log();
-  EXPECT_EQ(run.wait_exit(std::chrono::milliseconds(500)), std::nullopt) << "still running";
+  ASSERT_TRUE(run.wait_for("[app] 没有窗口了，但这是正常状态（主界面按需卸载），阻止退出")) << run.err_text();
+  EXPECT_EQ(run.wait_exit(500), std::nullopt) << "still running";
 
   // The window's secret went with it; a page of a new window would get a new one.
   auto stale = invoke(page, {{"cmd", "app_version"}});
@@ -86,12 +86,12 @@ TEST(ProgramStart, StaysAliveWithoutWindowsAndEndsWithTheRequestedCode) {
 
 TEST(ProgramStart, ExitAppEndsWithZero) {
   testing_support::forget_saved_session();
-  ProgramRun run;
-  ASSERT_TRUE(run.start({}, "exit"));
+  ProgramRun run(testing_support::EnvOverrides{});
+  ASSERT_TRUE(run.started);
   auto url = run.page_url("login");
-  ASSERT_TRUE(url) << run.log();
+  ASSERT_TRUE(url) << run.err_text();
   invoke(parse(*url), {{"cmd", "exit_app"}});
-  EXPECT_EQ(run.wait_exit(std::chrono::seconds(10)), 0u) << run.log();
+  EXPECT_EQ(run.wait_exit(10000), 0u) << run.err_text();
 }
 
 }  // namespace

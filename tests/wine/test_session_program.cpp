@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "wine/program_process.h"
+#include "wine/program_fixture.h"
 
 namespace {
 
@@ -35,18 +35,18 @@ httplib::Result invoke(const Page& p, const std::string& secret, const json& bod
 
 TEST(SessionProgram, TheTokenGoesOnlyToTheProgramsPagesAndNeverIntoTheLog) {
   testing_support::forget_saved_session();
-  ProgramRun run;
   // No server: the AI request below must fail fast and inside its result.
-  ASSERT_TRUE(run.start({{L"VELMARINTH_API", L"http://127.0.0.1:9/api"}}, "session"));
+  ProgramRun run(testing_support::EnvOverrides{{L"VELMARINTH_API", L"http://127.0.0.1:9/api"}});
+  ASSERT_TRUE(run.started);
   auto url = run.page_url("login");
-  ASSERT_TRUE(url) << run.log();
+  ASSERT_TRUE(url) << run.err_text();
   const Page page = page_of(*url);
   const std::string token = "tok-5f3c9a-never-logged";
 
   auto login = invoke(page, page.secret, {{"cmd", "login_success"}, {"args", {{"token", token}, {"user", "{}"}}}});
   ASSERT_TRUE(login);
   EXPECT_EQ(json::parse(login->body), (json{{"ok", true}, {"value", nullptr}})) << login->body;
-  ASSERT_TRUE(run.wait_for_log("[auth] token 已保存: ")) << run.log();
+  ASSERT_TRUE(run.wait_for("[auth] token 已保存: ")) << run.err_text();
 
   auto own = invoke(page, page.secret, {{"cmd", "get_auth"}});
   ASSERT_TRUE(own);
@@ -70,8 +70,8 @@ TEST(SessionProgram, TheTokenGoesOnlyToTheProgramsPagesAndNeverIntoTheLog) {
 
   auto out = invoke(page, page.secret, {{"cmd", "logout"}});
   ASSERT_TRUE(out);
-  ASSERT_TRUE(run.wait_for_log("[auth] 已清空本地话术镜像: ")) << run.log();
-  const std::string log = run.log();
+  ASSERT_TRUE(run.wait_for("[auth] 已清空本地话术镜像: ")) << run.err_text();
+  const std::string log = run.err_text();
   EXPECT_NE(log.find("[auth] logout 被调用\n[auth] 已删除 auth.json\n"), std::string::npos) << log;
   EXPECT_EQ(log.find(token), std::string::npos) << log;
 }

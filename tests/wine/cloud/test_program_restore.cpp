@@ -7,7 +7,8 @@
 #include "app/seams.h"
 #include "session/session_files.h"
 #include "wine/cloud/cloud_client.h"
-#include "wine/program_process.h"
+#include "common/win_text.h"
+#include "wine/program_fixture.h"
 #include "wine/session_app.h"
 
 namespace {
@@ -41,10 +42,10 @@ TEST(ProgramRestore, ReadsSealedAndPlainTokensAndSealsThemAfterTheCheck) {
       testing_support::write_file(file, json({{"token", login.token}, {"user", ""}}).dump());
     }
 
-    ProgramRun run;
-    ASSERT_TRUE(run.start({{L"VELMARINTH_API", vel::wide(cloud.base)}}, "restore"));
-    ASSERT_TRUE(run.wait_for_log("[auth] 启动校验通过，进入主界面")) << run.log();
-    EXPECT_EQ(run.log().find(login.token), std::string::npos) << "the token never stands in a log line";
+    ProgramRun run(testing_support::EnvOverrides{{L"VELMARINTH_API", vel::wide(cloud.base)}});
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.wait_for("[auth] 启动校验通过，进入主界面")) << run.err_text();
+    EXPECT_EQ(run.err_text().find(login.token), std::string::npos) << "the token never stands in a log line";
 
     const std::string text = testing_support::read_file(file);
     const json doc = json::parse(text);
