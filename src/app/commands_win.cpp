@@ -1,15 +1,15 @@
-// The whole page-command table, and the bodies that need Win32: exit_app, open_url and the
-// two commands that only emit events.
+// The whole page-command table, and the bodies that need Win32: exit_app and open_url.
 #include <windows.h>
 
 #include <vector>
 
 #include "app/commands.h"
 #include "app/files_commands.h"
+#include "chatwin/chat_commands.h"
+#include "chatwin/panel_commands.h"
 #include "session/ai_commands.h"
 #include "session/api_commands.h"
 #include "session/session.h"
-#include "chatwin/chat_commands.h"
 #include "common/win_text.h"
 
 namespace app {
@@ -52,20 +52,7 @@ shell::PageReply open_url(CommandContext&, ArgReader& args) {
   return shell::PageReply::ok();
 }
 
-// Events to every page; a failed emit is dropped and the call still resolves.
-shell::PageReply focus_search(CommandContext& ctx, ArgReader&) {
-  shell::emit(*ctx.app, "focusSearch", nullptr);
-  return shell::PageReply::ok();
-}
-
-shell::PageReply refresh_data(CommandContext& ctx, ArgReader&) {
-  shell::emit(*ctx.app, "refresh", nullptr);
-  return shell::PageReply::ok();
-}
-
 constexpr CommandRow kWinRows[] = {
-    {"focus_search", focus_search},
-    {"refresh_data", refresh_data},
     {"open_url", open_url},
     {"exit_app", exit_app},
 };
@@ -74,7 +61,7 @@ std::vector<CommandRow> whole_table() {
   std::vector<CommandRow> rows;
   for (auto part : {std::span<const CommandRow>(kWinRows), app_command_rows(), files_command_rows(),
                     session::api_command_rows(), session::session_command_rows(), session::ai_command_rows(),
-                    chatwin::chatwin_command_rows()})
+                    chatwin::chatwin_command_rows(), chatwin::panel_command_rows()})
     rows.insert(rows.end(), part.begin(), part.end());
   return rows;
 }

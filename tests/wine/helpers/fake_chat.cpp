@@ -8,7 +8,8 @@
 //
 // --yield-to makes the window hand the foreground to that window whenever it is activated, like
 // a program that refuses to come forward. --hang stops answering messages once the window is
-// up, like a program that froze.
+// up, like a program that froze. Moves, shows, hides, minimise and restore are reported to
+// WinEvent hooks as Windows reports them (Wine raises none of these itself).
 #include <windows.h>
 #include <shellapi.h>
 
@@ -34,6 +35,7 @@ struct Fake {
   std::string sent;
   int64_t changed = 0;
   int64_t entered = 0;
+  bool minimised = false;
 };
 Fake g;
 
@@ -97,8 +99,19 @@ LRESULT CALLBACK main_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(g.edit);
       return 0;
     case WM_SIZE:
+      if (wp == SIZE_MINIMIZED && !g.minimised) NotifyWinEvent(EVENT_SYSTEM_MINIMIZESTART, h, OBJID_WINDOW, CHILDID_SELF);
+      if (wp != SIZE_MINIMIZED && g.minimised) NotifyWinEvent(EVENT_SYSTEM_MINIMIZEEND, h, OBJID_WINDOW, CHILDID_SELF);
+      g.minimised = wp == SIZE_MINIMIZED;
       if (g.edit) MoveWindow(g.edit, 0, 0, LOWORD(lp), HIWORD(lp), TRUE);
       return 0;
+    case WM_WINDOWPOSCHANGED: {
+      const auto* pos = reinterpret_cast<const WINDOWPOS*>(lp);
+      if ((pos->flags & (SWP_NOMOVE | SWP_NOSIZE)) != (SWP_NOMOVE | SWP_NOSIZE))
+        NotifyWinEvent(EVENT_OBJECT_LOCATIONCHANGE, h, OBJID_WINDOW, CHILDID_SELF);
+      if (pos->flags & SWP_SHOWWINDOW) NotifyWinEvent(EVENT_OBJECT_SHOW, h, OBJID_WINDOW, CHILDID_SELF);
+      if (pos->flags & SWP_HIDEWINDOW) NotifyWinEvent(EVENT_OBJECT_HIDE, h, OBJID_WINDOW, CHILDID_SELF);
+      break;  // DefWindowProc turns it into WM_MOVE and WM_SIZE
+    }
     case WM_COMMAND:
       if (reinterpret_cast<HWND>(lp) == g.edit && HIWORD(wp) == EN_CHANGE) {
         g.changed = ticks();
