@@ -8,23 +8,8 @@
 #include "chatwin/panel_window.h"
 #include "chatwin/web_windows.h"
 #include "common/log.h"
+#include "session/login_window.h"
 #include "shell/web_window.h"
-
-namespace chatwin {
-
-void rebuild_login_window(shell::App& app) {
-  if (auto err = shell::build_window(app, login_window_options())) {
-    vel::logf("[auth] 重建登录窗失败: {}", *err);
-    return;
-  }
-  shell::show_window(app, "login");
-  vel::logf("[boot] +{}ms 登录窗已显示（IsWindowVisible={}）", app::ms_since_boot(),
-            shell::window_visible(app, "login").value_or(false));
-  shell::focus_window(app, "login");
-  vel::log_line("[auth] 登录窗已重建并显示");
-}
-
-}  // namespace chatwin
 
 namespace app {
 
@@ -32,7 +17,7 @@ void show_login_window(shell::App& application) {
   if (!shell::window_exists(application, "login")) {
     vel::log_line("[auth] login 窗口不存在，动态重建");
     shell::App* a = &application;
-    if (!chatwin::panel_services().start_thread([a] { chatwin::rebuild_login_window(*a); }))
+    if (!chatwin::panel_services().start_thread([a] { session::rebuild_login_window(*a); }))
       vel::log_line("[auth] 重建登录窗线程启动失败");
     return;
   }

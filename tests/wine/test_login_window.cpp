@@ -1,0 +1,126 @@
+// The log-in window's life on real Win32: its build with the error box when that fails, the
+// hand-over to the panel after a log-in with the hide and the delayed destruction, and the
+// delayed switches back to the log-in window when a session ends.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "chatwin/web_windows.h"
+#include "session/login_window.h"
+#include "wine/capture.h"
+#include "wine/panel_fixture.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using testing_support::StderrCapture;
+
+class LoginWindow : public ::testing::Test {
+ protected:
+  void SetUp() override { w.reset(); }
+  void TearDown() override { w.reset(); }
+  bool login_exists() { return shell::window_exists(*w.app, "login"); }
+  bool login_visible() { return shell::window_visible(*w.app, "login").value_or(false); }
+  panel_test::World& w = panel_test::world();
+};
+
+TEST_F(LoginWindow, RebuildShowsItInFront) {
+  StderrCapture err;
+  session::rebuild_login_window(*w.app);
+  ASSERT_TRUE(login_exists());
+  EXPECT_TRUE(login_visible());
+  HWND hwnd = static_cast<HWND>(shell::window_native_handle(*w.app, "login"));
+  EXPECT_EQ(GetForegroundWindow(), hwnd);
+  EXPECT_FALSE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST)
+      << "brought forward, then left without the always-on-top it was built with";
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  EXPECT_EQ(client.right, 360);
+  EXPECT_EQ(client.bottom, 480);
+  EXPECT_NE(err.text().find("登录窗已显示（IsWindowVisible=true）"), std::string::npos) << err.text();
+  EXPECT_NE(err.text().find("[auth] 登录窗已重建并显示"), std::string::npos);
+}
+
+TEST_F(LoginWindow, AFailedBuildIsReportedInAnErrorBox) {
+  StderrCapture err;
+  // A second window of the same label cannot be built: the shell's error stands in for a web
+  // view that cannot be created.
+  ASSERT_EQ(shell::build_window(*w.app, chatwin::login_window_options()), std::nullopt);
+  std::thread rebuild([&] { session::rebuild_login_window(*w.app); });
+  HWND box = nullptr;
+  ASSERT_TRUE(testing_support::wait_until([&] {
+    box = FindWindowW(L"#32770", L"Tessavine - 打不开登录界面");
+    return box != nullptr;
+  }, 10s));
+  wchar_t text[512] = {};
+  EnumChildWindows(box, [](HWND child, LPARAM p) -> BOOL {
+    wchar_t buf[512] = {};
+    GetWindowTextW(child, buf, 512);
+    if (wcsstr(buf, L"登录窗口创建失败：")) wcscpy(reinterpret_cast<wchar_t*>(p), buf);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(text));
+  EXPECT_NE(wcsstr(text, L"请重新安装程序，或联系客服。"), nullptr);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  rebuild.join();
+  EXPECT_NE(err.text().find("[auth] 重建登录窗失败: "), std::string::npos) << err.text();
+}
+
+TEST_F(LoginWindow, ALogInShowsThePanelAndRetiresTheLogInWindow) {
+  StderrCapture err;
+  w.prewarm();
+  ASSERT_TRUE(w.float_exists());
+  ASSERT_FALSE(w.float_visible());
+  ASSERT_EQ(shell::build_window(*w.app, chatwin::login_window_options()), std::nullopt);
+  shell::show_window(*w.app, "login");
+  const auto start = w.time.elapsed();
+
+  app::on_login_success(*w.app);
+  EXPECT_EQ(w.time.elapsed() - start, 120ms);
+  EXPECT_TRUE(w.float_visible());
+  EXPECT_NE(err.text().find("[auth] 主窗已显示"), std::string::npos) << err.text();
+  EXPECT_TRUE(login_exists()) << "hidden at once, destroyed later";
+  EXPECT_FALSE(login_visible());
+  EXPECT_FALSE(w.state<app::BallState>().value) << "no shared flag changes";
+  EXPECT_FALSE(w.state<app::ManualShowState>().value);
+
+  EXPECT_EQ(w.threads.run_all(), 1);
+  EXPECT_EQ(w.time.elapsed() - start, 920ms);
+  EXPECT_FALSE(login_exists());
+  EXPECT_NE(err.text().find("[auth] 登录窗已销毁（释放渲染进程）"), std::string::npos);
+}
+
+TEST_F(LoginWindow, ALogInWithoutAPanelBuildsOne) {
+  StderrCapture err;
+  w.log_in();
+  app::on_login_success(*w.app);
+  EXPECT_NE(err.text().find("[auth] 主界面窗口不存在（按需创建），现在建一个"), std::string::npos) << err.text();
+  EXPECT_NE(err.text().find("[auth] 没有 login 窗口需要销毁"), std::string::npos);
+  w.threads.run_all();
+  EXPECT_TRUE(w.float_exists());
+  EXPECT_TRUE(w.float_visible());
+}
+
+TEST_F(LoginWindow, EndingASessionBringsTheLogInWindowBackAfterItsPause) {
+  struct Case { const char* name; void (*switch_later)(shell::App&); std::chrono::milliseconds pause; };
+  const Case cases[] = {
+      {"forced re-login", app::relogin_switch_later, 150ms},
+      {"log-out", app::logout_switch_later, 120ms},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.prewarm();
+    shell::show_window(*w.app, "float");
+    const auto start = w.time.elapsed();
+    c.switch_later(*w.app);
+    EXPECT_EQ(w.time.elapsed() - start, c.pause);
+    EXPECT_FALSE(w.float_exists()) << "the main UI is removed";
+    w.threads.run_all();  // the log-in window's rebuild
+    EXPECT_TRUE(login_exists());
+    EXPECT_TRUE(login_visible());
+    w.reset();
+  }
+}
+
+}  // namespace
