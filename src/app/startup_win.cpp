@@ -73,11 +73,7 @@ void run() {
   }
 
   shell::Builder builder;
-  builder.states.manage(std::make_shared<SnapState>());
-  builder.states.manage(std::make_shared<BallState>());
-  builder.states.manage(std::make_shared<TopmostState>());
-  builder.states.manage(std::make_shared<ManualShowState>());
-  builder.states.manage(std::make_shared<session::AuthState>());
+  register_shared_states(builder.states);
   builder.on_command = [](shell::App& a, const shell::PageCall& call) { return dispatch_command(a, call); };
   builder.on_setup = setup_app;
 

@@ -2,7 +2,10 @@
 #pragma once
 #include <atomic>
 
-namespace shell { struct App; }
+namespace shell {
+struct App;
+class ManagedStates;
+}
 
 namespace app {
 
@@ -11,6 +14,10 @@ struct SnapState { std::atomic<bool> value{true}; };        // docking beside th
 struct BallState { std::atomic<bool> value{false}; };       // the main UI is collapsed into the ball
 struct TopmostState { std::atomic<bool> value{false}; };    // the user pinned the panel on top
 struct ManualShowState { std::atomic<bool> value{false}; }; // the user brought the main UI up by hand
+
+// Registers the five shared states (the four flags and the session) with their initial values,
+// in this order, as start-up does before the shell exists.
+void register_shared_states(shell::ManagedStates& states);
 
 // Set once before any other thread starts; never changes during a run.
 inline std::atomic<bool> NATIVE_UI_MODE{false};

@@ -22,11 +22,7 @@ namespace testing_support {
 
 inline shell::Builder program_builder() {
   shell::Builder b;
-  b.states.manage(std::make_shared<app::SnapState>());
-  b.states.manage(std::make_shared<app::BallState>());
-  b.states.manage(std::make_shared<app::TopmostState>());
-  b.states.manage(std::make_shared<app::ManualShowState>());
-  b.states.manage(std::make_shared<session::AuthState>());
+  app::register_shared_states(b.states);
   b.on_command = [](shell::App& a, const shell::PageCall& call) { return app::dispatch_command(a, call); };
   return b;
 }

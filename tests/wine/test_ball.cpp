@@ -32,11 +32,7 @@ chatwin::BallRoutines recording_routines() {
 
 shell::Builder program_states() {
   shell::Builder b;
-  b.states.manage(std::make_shared<app::SnapState>());
-  b.states.manage(std::make_shared<app::BallState>());
-  b.states.manage(std::make_shared<app::TopmostState>());
-  b.states.manage(std::make_shared<app::ManualShowState>());
-  b.states.manage(std::make_shared<session::AuthState>());
+  app::register_shared_states(b.states);
   return b;
 }
 
