@@ -1,6 +1,6 @@
 // Time from a paste or send call to the text arriving in a stand-in chat program (its input box
 // changed, or Enter pressed on the text), median over repeated runs. Run it with
-// bench/run-chat-bench.sh; the optional argument is the number of runs (default 15).
+// bench/run.sh chat; the optional argument is the number of runs (default 15).
 #include <windows.h>
 
 #include <algorithm>

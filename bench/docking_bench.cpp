@@ -3,7 +3,7 @@
 // idle without a chat window, docked beside a still chat window and following a chat window
 // dragged at 60 moves a second; and the delay from a move of the chat window to the panel's
 // move, with the hook waking the loop and with polling alone. Run it with
-// bench/run-docking-bench.sh; optional arguments: seconds per phase (default 5), delay samples
+// bench/run.sh docking; optional arguments: seconds per phase (default 5), delay samples
 // (default 40).
 #include <windows.h>
 

@@ -1,36 +1,20 @@
 // The real program under Wine: its start-up lines, the UI-mode line, staying alive with no
 // window, and ending with the code of an exit request made through a page.
-#include <httplib.h>
 #include <windows.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "wine/page_channel.h"
 #include "wine/program_fixture.h"
 
 namespace {
 
 using testing_support::ProgramRun;
 
-struct PageAddress {
-  int port = 0;
-  std::string secret;
-};
-
-PageAddress parse(const std::string& url) {
-  PageAddress a;
-  const auto colon = url.find(':', 7);
-  a.port = std::stoi(url.substr(colon + 1));
-  const auto w = url.find("/__w/");
-  a.secret = url.substr(w + 5, url.find('/', w + 5) - (w + 5));
-  return a;
-}
-
-httplib::Result invoke(const PageAddress& a, const nlohmann::json& body) {
-  httplib::Client c("127.0.0.1", a.port);
-  c.set_read_timeout(10, 0);
-  return c.Post("/__shell/invoke", {{"X-Shell-Secret", a.secret}}, body.dump(), "application/json");
-}
+using testing_support::invoke_page;
+using testing_support::page_address;
+using testing_support::PageAddress;
 
 TEST(ProgramStart, LogsTheUiModeOnlyWhenTheVariableIsSet) {
   struct Case { const char* name; std::optional<std::wstring> value; const char* line; };
@@ -65,9 +49,9 @@ TEST(ProgramStart, StaysAliveWithoutWindowsAndEndsWithTheRequestedCode) {
   auto url = run.page_url("login");
   ASSERT_TRUE(url) << run.err_text();
   ASSERT_TRUE(run.wait_for("[auth] 登录窗已重建并显示")) << run.err_text();
-  const PageAddress page = parse(*url);
+  const PageAddress page = page_address(*url);
 
-  auto v = invoke(page, {{"cmd", "app_version"}});
+  auto v = invoke_page(page, {{"cmd", "app_version"}});
   ASSERT_TRUE(v);
   EXPECT_EQ(nlohmann::json::parse(v->body), (nlohmann::json{{"ok", true}, {"value", "1.0.7"}}));
 
@@ -79,7 +63,7 @@ TEST(ProgramStart, StaysAliveWithoutWindowsAndEndsWithTheRequestedCode) {
   EXPECT_EQ(run.wait_exit(500), std::nullopt) << "still running";
 
   // The window's secret went with it; a page of a new window would get a new one.
-  auto stale = invoke(page, {{"cmd", "app_version"}});
+  auto stale = invoke_page(page, {{"cmd", "app_version"}});
   ASSERT_TRUE(stale);
   EXPECT_EQ(stale->status, 403);
 }
@@ -90,7 +74,7 @@ TEST(ProgramStart, ExitAppEndsWithZero) {
   ASSERT_TRUE(run.started);
   auto url = run.page_url("login");
   ASSERT_TRUE(url) << run.err_text();
-  invoke(parse(*url), {{"cmd", "exit_app"}});
+  invoke_page(page_address(*url), {{"cmd", "exit_app"}});
   EXPECT_EQ(run.wait_exit(10000), 0u) << run.err_text();
 }
 

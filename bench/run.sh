@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Builds and runs one benchmark under Wine on the project's own display and prints its numbers:
+#   bench/run.sh chat [runs]                 paste/send: median time from the call to the text arriving
+#   bench/run.sh docking [seconds] [samples] docking threads' CPU time per second (idle, docked,
+#                                            following a dragged chat window) and move-to-move delay
+set -euo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
+. "$VEL_ROOT/scripts/desktop.sh"
+name="${1:?usage: bench/run.sh chat|docking [args]}"
+shift
+"$VEL_ROOT/scripts/build"
+trap vel_stop_desktop EXIT
+vel_start_xvfb && vel_start_wineserver
+"$VEL_WINE64" "$VEL_BUILD/win/bench/${name}_bench.exe" "$@"
