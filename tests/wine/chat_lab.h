@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text.h"
+#include "wine/capture.h"
 
 namespace chat_lab {
 
@@ -120,11 +121,6 @@ struct FakeChat {
 class Lab {
  public:
   explicit Lab(fs::path fake_exe = module_dir() / L"fake_chat.exe") : fake_exe_(std::move(fake_exe)) {
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    dir_ = fs::path(tmp) / (L"vel-chat-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(GetTickCount64()));
-    fs::create_directories(dir_);
     // The fakes end with the test process even when it dies before the destructor runs;
     // otherwise they would hold its output pipe open.
     job_ = CreateJobObjectW(nullptr, nullptr);
@@ -135,19 +131,17 @@ class Lab {
   ~Lab() {
     fakes_.clear();
     CloseHandle(job_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
   }
   Lab(const Lab&) = delete;
   Lab& operator=(const Lab&) = delete;
 
   // Starts a copy of the fake under the option's exe name and waits for its window.
   FakeChat* start(const FakeOptions& o) {
-    const fs::path exe = dir_ / o.exe;
+    const fs::path exe = temp_.path / o.exe;
     std::error_code ec;
     if (!fs::exists(exe)) fs::copy_file(fake_exe_, exe, ec);
     auto fake = std::make_unique<FakeChat>();
-    fake->report_path = dir_ / (L"report-" + std::to_wstring(++started_) + L".json");
+    fake->report_path = temp_.path / (L"report-" + std::to_wstring(++started_) + L".json");
     std::wstring cmd = L"\"" + exe.wstring() + L"\" \"--out=" + fake->report_path.wstring() + L"\" \"--title=" +
                        o.title + L"\" \"--class=" + o.cls + L"\" --x=" + std::to_wstring(o.x) + L" --y=" +
                        std::to_wstring(o.y) + L" --w=" + std::to_wstring(o.w) + L" --h=" + std::to_wstring(o.h) +
@@ -159,7 +153,7 @@ class Lab {
       cmd += L" --yield-to=" + std::wstring(hex);
     }
     STARTUPINFOW si{sizeof si};
-    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, dir_.c_str(),
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_SUSPENDED, nullptr, temp_.path.c_str(),
                         &si, &fake->process))
       return nullptr;
     AssignProcessToJobObject(job_, fake->process.hProcess);
@@ -171,11 +165,11 @@ class Lab {
     return fakes_.back().get();
   }
 
-  const fs::path& dir() const { return dir_; }
+  const fs::path& dir() const { return temp_.path; }
 
  private:
   fs::path fake_exe_;
-  fs::path dir_;
+  testing_support::TempDir temp_{"vel-chat"};  // removed after the fakes have ended
   HANDLE job_ = nullptr;
   int started_ = 0;
   std::vector<std::unique_ptr<FakeChat>> fakes_;

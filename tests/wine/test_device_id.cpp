@@ -9,6 +9,7 @@
 #include "app/device_id_win.h"
 #include "app/files_commands.h"
 #include "app/sha256.h"
+#include "wine/capture.h"
 
 namespace {
 
@@ -41,10 +42,8 @@ TEST(DeviceId, ToolIsNeverTakenFromTheSearchPath) {
   wchar_t self[MAX_PATH];
   GetModuleFileNameW(nullptr, self, MAX_PATH);
   const fs::path planted_src = fs::path(self).parent_path() / VEL_PLANTED_TOOL_EXE;
-  wchar_t tmp[MAX_PATH];
-  GetTempPathW(MAX_PATH, tmp);
-  const fs::path dir = fs::path(tmp) / ("vel-planted-" + std::to_string(GetCurrentProcessId()));
-  fs::create_directories(dir);
+  const testing_support::TempDir planted_dir("vel-planted");
+  const fs::path& dir = planted_dir.path;
   fs::copy_file(planted_src, dir / L"wmic.exe", fs::copy_options::overwrite_existing);
 
   // The planted tool works when asked for by name ...
@@ -62,8 +61,6 @@ TEST(DeviceId, ToolIsNeverTakenFromTheSearchPath) {
   const auto id = app::device_fingerprint();
   SetEnvironmentVariableW(L"PATH", old_path.c_str());
   SetCurrentDirectoryW(old_dir);
-  std::error_code ec;
-  fs::remove_all(dir, ec);
 
   ASSERT_TRUE(id.has_value());
   EXPECT_NE(*id, app::sha256_hex("PLANTED|PLANTED|PLANTED"));

@@ -14,6 +14,7 @@
 #include "app/files_commands.h"
 #include "app/local_files.h"
 #include "common/win_text.h"
+#include "wine/capture.h"
 #include "wine/shell_fixture.h"
 
 namespace {
@@ -31,19 +32,6 @@ void write_bytes(const fs::path& p, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    path = fs::path(base) / ("vel-export-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 // A visible dialog window of this process other than `not_this`.
 HWND find_dialog(HWND not_this = nullptr) {
@@ -166,7 +154,7 @@ struct ExportCase {
 
 TEST(ExportFile, WritesTheTextWhereTheUserSaves) {
   testing_support::LoopThread loop;
-  TempDir dir;
+  testing_support::TempDir dir("vel-export");
   const std::string contents = "\"标题\",\"内容\"\r\n\"问候\",\"您好\n欢迎\"\r\n";
   const ExportCase cases[] = {
       {"folder part dropped, no extension: txt", {{"filename", "  exports/备份/话术 "}, {"contents", contents}}, "话术",
@@ -200,7 +188,7 @@ TEST(ExportFile, WritesTheTextWhereTheUserSaves) {
 
 TEST(ExportFile, CancelEmptyNameAndWriteFailure) {
   testing_support::LoopThread loop;
-  TempDir dir;
+  testing_support::TempDir dir("vel-export");
 
   auto answer = answer_dialog(L"");
   testing::internal::CaptureStderr();

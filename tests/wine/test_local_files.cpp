@@ -12,6 +12,7 @@
 #include "app/files_commands.h"
 #include "app/local_files.h"
 #include "common/win_text.h"
+#include "wine/capture.h"
 #include "session/auth_state.h"
 #include "wine/shell_fixture.h"
 
@@ -19,19 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    wchar_t base[MAX_PATH];
-    GetTempPathW(MAX_PATH, base);
-    path = fs::path(base) / ("vel-files-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(GetTickCount64()));
-    fs::create_directories(path);
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
 
 void write_bytes(const fs::path& p, std::string_view bytes) {
   std::ofstream out(p, std::ios::binary | std::ios::trunc);
@@ -61,7 +49,7 @@ struct Files {
 app::LoadResult load(const Files& f) { return app::load_data_file(f.data); }
 
 TEST(DataFile, SaveAndLoadCycle) {
-  TempDir dir;
+  testing_support::TempDir dir("vel-files");
   Files f(dir.path);
 
   // Absent: the empty text, even with an old backup lying around.
@@ -93,7 +81,7 @@ TEST(DataFile, SaveAndLoadCycle) {
 }
 
 TEST(DataFile, UnreadableDataFileLoadsTheBackup) {
-  TempDir dir;
+  testing_support::TempDir dir("vel-files");
   Files f(dir.path);
   write_bytes(f.data, "{\"broken\":\"\xC3\x28\"}");
   write_bytes(f.bak, "{\"good\":true}");
@@ -121,7 +109,7 @@ TEST(DataFile, UnreadableDataFileLoadsTheBackup) {
 }
 
 TEST(DataFile, FailedStepsKeepTheOldData) {
-  TempDir dir;
+  testing_support::TempDir dir("vel-files");
   Files f(dir.path);
   ASSERT_EQ(app::save_data_file(f.data, "v1"), std::nullopt);
   ASSERT_EQ(app::save_data_file(f.data, "v2"), std::nullopt);
@@ -165,7 +153,7 @@ fs::path helper_exe(const char* name) {
 }
 
 TEST(DataFile, AWriterKilledAtAnyMomentLeavesReadableData) {
-  TempDir dir;
+  testing_support::TempDir dir("vel-files");
   Files f(dir.path);
   const std::string first = "{\"schema\":3,\"mark\":\"first\"}";
   ASSERT_EQ(app::save_data_file(f.data, first), std::nullopt);
