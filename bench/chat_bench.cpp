@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "chatwin/chat_window.h"
-#include "chatwin/delivery.h"
+#include "chat/chat_finder_win.h"
+#include "chat/delivery.h"
 #include "wine/chat_lab.h"
 
 namespace {
@@ -65,7 +65,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::string text = "基准粘贴 " + std::to_string(i);
     decoy.bring_to_front();  // every run starts with another window in front
     const int64_t start = ticks();
-    const auto result = chatwin::paste_to_wechat(text);
+    const auto result = chat::paste_to_wechat(text);
     const int64_t returned = ticks();
     const auto r = chat->wait_for([&](const chat_lab::Report& r) { return r.text.ends_with(text); });
     if (!result.ok || !r.text.ends_with(text)) {
@@ -80,7 +80,7 @@ int wmain(int argc, wchar_t** argv) {
     decoy.bring_to_front();
     const int before = chat->report().enters;
     const int64_t start = ticks();
-    const auto result = chatwin::send_to_wechat(text);
+    const auto result = chat::send_to_wechat(text);
     const int64_t returned = ticks();
     const auto r = chat->wait_for([&](const chat_lab::Report& r) { return r.enters > before; });
     if (!result.ok || !r.sent.ends_with(text)) {

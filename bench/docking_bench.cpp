@@ -14,14 +14,17 @@
 #include <thread>
 #include <vector>
 
-#include "app/seams.h"
+#include "app/screen_switch.h"
 #include "app/states.h"
-#include "chatwin/docking.h"
-#include "chatwin/panel_window.h"
+#include "docking/chat_event_hook.h"
+#include "webui/float_docking.h"
+#include "webui/float_window.h"
 #include "session/auth_state.h"
 #include "shell/web_window.h"
 #include "wine/chat_lab.h"
 #include "wine/shell_fixture.h"
+#include "docking/panel_flags.h"
+#include "shell/app.h"
 
 namespace {
 
@@ -51,7 +54,7 @@ struct Loop {
   Loop(shell::App& app, std::atomic<bool>& wake)
       : thread([&app, &wake, this] {
           id = GetCurrentThreadId();
-          chatwin::run_snap_loop(app, wake, chatwin::real_clock(), stop);
+          webui::run_docking_loop(app, wake, vel::real_clock(), stop);
         }) {
     while (!id) Sleep(1);
   }
@@ -119,18 +122,18 @@ int wmain(int argc, wchar_t** argv) {
   SetEnvironmentVariableW(L"VELMARINTH_PAGE_OPENER", L"none");
 
   shell::Builder builder;
-  builder.states.manage(std::make_shared<app::SnapState>());
-  builder.states.manage(std::make_shared<app::BallState>());
-  builder.states.manage(std::make_shared<app::TopmostState>());
-  builder.states.manage(std::make_shared<app::ManualShowState>());
+  builder.states.manage(std::make_shared<docking::SnapState>());
+  builder.states.manage(std::make_shared<docking::BallState>());
+  builder.states.manage(std::make_shared<docking::TopmostState>());
+  builder.states.manage(std::make_shared<docking::ManualShowState>());
   builder.states.manage(std::make_shared<session::AuthState>());
   testing_support::LoopThread shell_loop(std::move(builder), [](shell::App&, shell::RunEvent& e) {
     if (e.kind == shell::RunEventKind::ExitRequested && !e.exit_code) e.prevent_exit = true;
   });
   shell::App& app = *shell_loop.app;
-  app::APP_HANDLE.store(&app);
+  shell::APP_HANDLE.store(&app);
   shell::state<session::AuthState>(app).set_token("bench");
-  app::UI_READY = true;
+  webui::UI_READY = true;
   app::ensure_main_window();
   for (int i = 0; i < 500 && !shell::window_exists(app, "float"); ++i) Sleep(10);
   HWND panel = static_cast<HWND>(shell::window_native_handle(app, "float"));
@@ -145,7 +148,7 @@ int wmain(int argc, wchar_t** argv) {
   std::atomic<DWORD> hook_id{0};
   std::thread hook([&] {
     hook_id = GetCurrentThreadId();
-    chatwin::win_event_watch_loop(&hook_wake);
+    docking::win_event_watch_loop(&hook_wake);
   });
   while (!hook_id) Sleep(1);
 

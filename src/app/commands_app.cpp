@@ -6,28 +6,30 @@
 #include "app/states.h"
 #include "common/text.h"
 #include "config/identity.h"
+#include "docking/panel_flags.h"
+#include "webui/float_window.h"
 
 namespace app {
 
 namespace {
 
-shell::PageReply set_snap(CommandContext& ctx, ArgReader& args) {
+shell::PageReply set_snap(shell::CommandContext& ctx, shell::ArgReader& args) {
   const bool enabled = args.boolean("enabled");
   if (!args.ok()) return shell::PageReply::reject(args.error());
-  shared<SnapState>(ctx).value.exchange(enabled);
+  shell::shared<docking::SnapState>(ctx).value.exchange(enabled);
   return shell::PageReply::ok();
 }
 
-shell::PageReply ui_ready(CommandContext&, ArgReader&) {
-  UI_READY.exchange(true);
+shell::PageReply ui_ready(shell::CommandContext&, shell::ArgReader&) {
+  webui::UI_READY.exchange(true);
   return shell::PageReply::ok();
 }
 
-shell::PageReply app_version(CommandContext&, ArgReader&) {
+shell::PageReply app_version(shell::CommandContext&, shell::ArgReader&) {
   return shell::PageReply::ok(std::string(config::kVersion));
 }
 
-constexpr CommandRow kRows[] = {
+constexpr shell::CommandRow kRows[] = {
     {"set_snap", set_snap},
     {"ui_ready", ui_ready},
     {"app_version", app_version},
@@ -35,7 +37,7 @@ constexpr CommandRow kRows[] = {
 
 }  // namespace
 
-std::span<const CommandRow> app_command_rows() { return kRows; }
+std::span<const shell::CommandRow> app_command_rows() { return kRows; }
 
 UrlCheck check_url(std::string_view url) {
   if (!vel::is_valid_utf8(url)) return {false, "链接包含非法字符"};

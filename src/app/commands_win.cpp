@@ -1,24 +1,45 @@
-// The whole page-command table, and the bodies that need Win32: exit_app and open_url.
+// The whole page-command table, and the bodies that need Win32: exit_app, open_url and
+// snap_to_wechat, whose placement belongs to the front of the mode.
 #include <windows.h>
 
 #include <vector>
 
 #include "app/commands.h"
-#include "app/files_commands.h"
-#include "chatwin/chat_commands.h"
-#include "chatwin/panel_commands.h"
+#include "app/device_id_win.h"
+#include "app/states.h"
+#include "chat/chat_commands.h"
+#include "chat/chat_finder_win.h"
+#include "cloud/cloud_commands.h"
+#include "common/text_win.h"
+#include "panel/native_panel_win.h"
 #include "session/ai_commands.h"
-#include "session/api_commands.h"
 #include "session/session.h"
-#include "common/win_text.h"
+#include "storage/storage_commands.h"
+#include "webui/float_commands.h"
+#include "webui/float_docking.h"
 
 namespace app {
 
 namespace {
 
-shell::PageReply exit_app(CommandContext& ctx, ArgReader&) {
+using shell::ArgReader;
+using shell::CommandContext;
+using shell::CommandRow;
+
+shell::PageReply exit_app(shell::CommandContext& ctx, shell::ArgReader&) {
   shell::exit(*ctx.app, 0);
   return shell::PageReply::ok();
+}
+
+// The native panel docks itself on its next step; the web panel is placed here and now.
+shell::PageReply snap_to_wechat(shell::CommandContext& ctx, shell::ArgReader&) {
+  if (NATIVE_UI_MODE.load()) {
+    if (chat::find_chat_window() == nullptr) return shell::PageReply::reject("未找到聊天窗口（请先打开微信）");
+    panel::follow_chat_window();
+    return shell::PageReply::ok("已吸附到聊天窗口右侧");
+  }
+  const webui::SnapOutcome outcome = webui::snap_to_wechat(*ctx.app);
+  return outcome.ok ? shell::PageReply::ok(outcome.text) : shell::PageReply::reject(outcome.text);
 }
 
 }  // namespace
@@ -45,23 +66,24 @@ std::optional<std::string> open_url_body(std::string_view url) {
 
 namespace {
 
-shell::PageReply open_url(CommandContext&, ArgReader& args) {
+shell::PageReply open_url(shell::CommandContext&, shell::ArgReader& args) {
   const std::string url = args.string("url");
   if (!args.ok()) return shell::PageReply::reject(args.error());
   if (auto err = open_url_body(url)) return shell::PageReply::reject(*err);
   return shell::PageReply::ok();
 }
 
-constexpr CommandRow kWinRows[] = {
+constexpr shell::CommandRow kWinRows[] = {
     {"open_url", open_url},
     {"exit_app", exit_app},
+    {"snap_to_wechat", snap_to_wechat},
 };
 
-std::vector<CommandRow> whole_table() {
-  std::vector<CommandRow> rows;
-  for (auto part : {std::span<const CommandRow>(kWinRows), app_command_rows(), files_command_rows(),
-                    session::api_command_rows(), session::session_command_rows(), session::ai_command_rows(),
-                    chatwin::chatwin_command_rows(), chatwin::panel_command_rows()})
+std::vector<shell::CommandRow> whole_table() {
+  std::vector<shell::CommandRow> rows;
+  for (auto part : {std::span<const shell::CommandRow>(kWinRows), app_command_rows(), device_command_rows(), storage::storage_command_rows(),
+                    cloud::cloud_command_rows(), session::session_command_rows(), session::ai_command_rows(),
+                    chat::chat_command_rows(), webui::float_command_rows()})
     rows.insert(rows.end(), part.begin(), part.end());
   return rows;
 }
@@ -69,9 +91,9 @@ std::vector<CommandRow> whole_table() {
 }  // namespace
 
 std::optional<shell::PageReply> dispatch_command(shell::App& app, const shell::PageCall& call) {
-  static const std::vector<CommandRow> table = whole_table();
-  CommandContext ctx{&app, &shell::states(app), call.window};
-  return dispatch_in(table, ctx, call);
+  static const std::vector<shell::CommandRow> table = whole_table();
+  shell::CommandContext ctx{&app, &shell::states(app), call.window};
+  return shell::dispatch_in(table, ctx, call);
 }
 
 }  // namespace app

@@ -1,7 +1,7 @@
 // Decoding, filtering and hashing of the management tool's outputs into the device identifier.
 #include "app/device_id.h"
 
-#include "app/sha256.h"
+#include "common/sha256.h"
 #include "common/text.h"
 
 namespace app {
@@ -55,7 +55,7 @@ std::optional<std::string> fingerprint_from_outputs(std::span<const std::optiona
     any = true;
   }
   if (!any) return std::nullopt;
-  return sha256_hex(joined);
+  return vel::sha256_hex(joined);
 }
 
 }  // namespace app

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "app/device_id_win.h"
-#include "common/win_handle.h"
-#include "common/win_text.h"
+#include "common/handle_win.h"
+#include "common/text_win.h"
 
 namespace app {
 
@@ -72,5 +72,21 @@ std::optional<std::string> device_fingerprint() {
   for (const auto& q : kHardwareSources) outputs.push_back(run_tool_output(exe, q.args));
   return fingerprint_from_outputs(outputs);
 }
+
+namespace {
+
+shell::PageReply get_device_fingerprint_cmd(shell::CommandContext&, shell::ArgReader&) {
+  auto id = device_fingerprint();
+  if (!id) return shell::PageReply::reject(kNoHardwareInfo);
+  return shell::PageReply::ok(*id);
+}
+
+constexpr shell::CommandRow kRows[] = {
+    {"get_device_fingerprint", get_device_fingerprint_cmd},
+};
+
+}  // namespace
+
+std::span<const shell::CommandRow> device_command_rows() { return kRows; }
 
 }  // namespace app

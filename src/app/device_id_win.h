@@ -2,9 +2,11 @@
 #pragma once
 #include <array>
 #include <optional>
+#include <span>
 #include <string>
 
 #include "app/device_id.h"
+#include "shell/commands.h"
 
 namespace app {
 
@@ -13,5 +15,8 @@ namespace app {
 std::optional<std::string> device_fingerprint();
 // One run of `exe` with the arguments: its standard output, or none when it could not start.
 std::optional<std::string> run_tool_output(const std::wstring& exe, const std::array<const char*, 3>& args);
+
+// The row of the page command `get_device_fingerprint`.
+std::span<const shell::CommandRow> device_command_rows();
 
 }  // namespace app

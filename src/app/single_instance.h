@@ -3,7 +3,7 @@
 #pragma once
 #include <string_view>
 
-#include "app/seams.h"
+#include "app/screen_switch.h"
 
 namespace shell { struct App; }
 

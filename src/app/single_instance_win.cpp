@@ -2,10 +2,12 @@
 // waiter thread.
 #include <windows.h>
 
-#include "app/detached_thread.h"
+#include "common/thread.h"
 #include "app/single_instance.h"
 #include "app/states.h"
 #include "common/log.h"
+#include "session/session.h"
+#include "shell/app.h"
 
 namespace app {
 
@@ -28,8 +30,8 @@ BOOL CALLBACK find_instance_window_proc(HWND hwnd, LPARAM param) {
 
 void activation_wait_loop(HANDLE event, OpenMainUi open) {
   while (WaitForSingleObject(event, INFINITE) == WAIT_OBJECT_0) {
-    shell::App* app = APP_HANDLE.load();
-    if (!STARTUP_CHECK_DONE.load() || !app) continue;  // dropped, not remembered
+    shell::App* app = shell::APP_HANDLE.load();
+    if (!session::STARTUP_CHECK_DONE.load() || !app) continue;  // dropped, not remembered
     vel::log_line("[activate] 收到「再次双击图标」信号 → 亮出主界面");
     open(*app);
   }
@@ -63,7 +65,7 @@ void start_activation_listener(OpenMainUi open) {
     return;
   }
   // The waiter owns the handle for the rest of the process.
-  start_detached("activation waiter", [event, open] { activation_wait_loop(event, open); });
+  vel::start_detached("activation waiter", [event, open] { activation_wait_loop(event, open); });
 }
 
 }  // namespace app

@@ -1,28 +1,32 @@
-// Start-up on the main thread: single-instance test, DPI awareness, UI mode, the shared states,
+// Start-up on the main thread: single-instance test, DPI awareness, UI mode, the shell::shared states,
 // the application context on its own thread, and the shell's event loop; then set-up.
+#include "app/startup.h"
+
 #include <windows.h>
 
-#include <fstream>
-#include <iterator>
-#include <memory>
-
-#include "app/boot_clock.h"
 #include "app/commands.h"
-#include "app/fatal.h"
-#include "app/local_files.h"
+#include "app/memory_reclaim.h"
 #include "app/saved_session.h"
-#include "app/seams.h"
+#include "app/screen_switch.h"
 #include "app/single_instance.h"
-#include "app/startup.h"
 #include "app/states.h"
 #include "app/tray.h"
 #include "app/ui_mode.h"
-#include "chatwin/ball.h"
-#include "chatwin/memory_reclaim.h"
+#include "ball/ball_win.h"
+#include "common/boot_clock.h"
+#include "common/fatal.h"
+#include "common/file.h"
 #include "common/log.h"
-#include "common/win_text.h"
+#include "common/text_win.h"
+#include "common/thread.h"
 #include "config/identity.h"
+#include "docking/panel_flags.h"
 #include "session/auth_state.h"
+#include "session/session.h"
+#include "shell/notify_area.h"
+#include "storage/local_files.h"
+#include "webui/float_docking.h"
+#include "shell/app.h"
 
 namespace app {
 
@@ -41,18 +45,25 @@ DWORD WINAPI build_context(void* param) {
   return 0;
 }
 
-std::optional<std::string> read_file(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return text;
+ball::BallRoutines ball_routines() {
+  ball::BallRoutines r;
+  r.ensure_main_window = ensure_main_window;
+  r.open_main_ui = open_main_ui;
+  return r;
+}
+
+void start_startup_verify(shell::App& application) {
+  session::VerifyRoutines routines;
+  routines.open_main_ui = open_main_ui;
+  routines.enter_logged_out_ui = enter_logged_out_ui;
+  shell::App* a = &application;
+  vel::start_detached("start-up check", [a, routines] { session::startup_verify(*a, routines); });
 }
 
 }  // namespace
 
 void run() {
-  BOOT_INSTANT();
+  vel::BOOT_INSTANT();
 
   const SingleInstance instance = acquire_single_instance();
   if (instance.already_running) {
@@ -80,14 +91,14 @@ void run() {
   ContextJob job;
   HANDLE thread = CreateThread(nullptr, 8 * 1024 * 1024, build_context, &job,
                                STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
-  if (!thread) fatal("unable to create thread with 8MiB stack", vel::win_error_text(GetLastError()));
+  if (!thread) vel::fatal("unable to create thread with 8MiB stack", vel::win_error_text(GetLastError()));
   WaitForSingleObject(thread, INFINITE);
   CloseHandle(thread);
-  if (!job.error.empty()) fatal("error while building the application context", job.error);
+  if (!job.error.empty()) vel::fatal("error while building the application context", job.error);
 
   std::string error;
   shell::App* application = shell::build(std::move(builder), std::move(job.context), error);
-  if (!application) fatal("error while building the application", error);
+  if (!application) vel::fatal("error while building the application", error);
 
   const int code = shell::run_loop(*application, on_run_event);
   std::fflush(stderr);
@@ -96,29 +107,30 @@ void run() {
 
 std::optional<std::string> setup_app(shell::App& application) {
   shell::App* expected = nullptr;
-  APP_HANDLE.compare_exchange_strong(expected, &application);
-  chatwin::start_native_ball();
+  shell::APP_HANDLE.compare_exchange_strong(expected, &application);
+  ball::start_native_ball(ball_routines());
   start_activation_listener();
-  vel::logf("[boot] +{}ms setup：基础设施就绪", ms_since_boot());
-  chatwin::start_memory_reclaim();
+  vel::logf("[boot] +{}ms setup：基础设施就绪", vel::ms_since_boot());
+  start_memory_reclaim();
 
   std::optional<std::string> token_text;
-  if (auto path = auth_file_path(application)) {
-    if (auto text = read_file(*path)) token_text = saved_token_text(*text);
+  if (auto path = storage::auth_file_path(application)) {
+    if (auto text = vel::read_whole_file(*path).bytes) token_text = saved_token_text(*text);
   }
   if (token_text) {
     shell::state<session::AuthState>(application).set_token(recover_saved_token(*token_text));
     ensure_main_window();
     start_startup_verify(application);
   } else {
-    STARTUP_CHECK_DONE.exchange(true);
+    session::STARTUP_CHECK_DONE.exchange(true);
     show_login_window(application);
   }
 
   if (auto err = build_tray(application)) return err;
-  broadcast_taskbar_created();
-  vel::logf("[boot] +{}ms setup：托盘/吸附就绪", ms_since_boot());
-  start_snap_threads(application);
+  shell::broadcast_taskbar_created();
+  vel::logf("[boot] +{}ms setup：托盘/吸附就绪", vel::ms_since_boot());
+  // The native panel docks itself; the web panel is docked by its own thread.
+  if (!NATIVE_UI_MODE.load()) webui::start_docking_threads(application);
   return std::nullopt;
 }
 

@@ -1,31 +1,17 @@
-// The four shared flags the shell keeps for the whole run, and the process-wide cells of start-up.
+// Registration of the shell::shared states, and start-up's own process-wide cell.
 #pragma once
 #include <atomic>
 
-namespace shell {
-struct App;
-class ManagedStates;
-}
+namespace shell { class ManagedStates; }
 
 namespace app {
 
-// Written by atomic exchange, read by atomic load; no write depends on the value it replaces.
-struct SnapState { std::atomic<bool> value{true}; };        // docking beside the chat window is on
-struct BallState { std::atomic<bool> value{false}; };       // the main UI is collapsed into the ball
-struct TopmostState { std::atomic<bool> value{false}; };    // the user pinned the panel on top
-struct ManualShowState { std::atomic<bool> value{false}; }; // the user brought the main UI up by hand
-
-// Registers the five shared states (the four flags and the session) with their initial values,
-// in this order, as start-up does before the shell exists.
+// Registers the five shell::shared states (the four panel flags and the session) with their initial
+// values, in this order, and hands every subsystem the routines it calls out through: what a
+// run needs before the shell exists, for the program and its tests alike.
 void register_shared_states(shell::ManagedStates& states);
 
-// Set once before any other thread starts; never changes during a run.
-inline std::atomic<bool> NATIVE_UI_MODE{false};
-// The start-up choice between the main UI and the log-in window has been made.
-inline std::atomic<bool> STARTUP_CHECK_DONE{false};
-// Set by the page command `ui_ready`, cleared when the panel's web view goes.
-inline std::atomic<bool> UI_READY{false};
-// The application handle, set once by set-up; readers test it before use.
-inline std::atomic<shell::App*> APP_HANDLE{nullptr};
+// Set once before any other thread starts; never changes during a run. Only app/ reads it.
+extern std::atomic<bool> NATIVE_UI_MODE;
 
 }  // namespace app

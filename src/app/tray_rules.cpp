@@ -5,33 +5,33 @@ namespace app {
 
 namespace {
 
-const char* button_name(MouseButton b) {
+const char* button_name(shell::MouseButton b) {
   switch (b) {
-    case MouseButton::Left: return "Left";
-    case MouseButton::Right: return "Right";
-    case MouseButton::Middle: return "Middle";
+    case shell::MouseButton::Left: return "Left";
+    case shell::MouseButton::Right: return "Right";
+    case shell::MouseButton::Middle: return "Middle";
   }
   return "";
 }
 
 }  // namespace
 
-std::optional<std::string> tray_event_log_line(const TrayEvent& event) {
+std::optional<std::string> tray_event_log_line(const shell::TrayEvent& event) {
   switch (event.kind) {
-    case TrayEventKind::Click:
+    case shell::TrayEventKind::Click:
       return std::string("[tray] Click ") + button_name(event.button) + " " +
-             (event.state == ButtonState::Up ? "Up" : "Down");
-    case TrayEventKind::DoubleClick:
+             (event.state == shell::ButtonState::Up ? "Up" : "Down");
+    case shell::TrayEventKind::DoubleClick:
       return std::string("[tray] DoubleClick ") + button_name(event.button);
     default:
       return std::nullopt;
   }
 }
 
-std::vector<TrayStep> tray_icon_steps(const TrayEvent& event, bool has_token) {
-  const bool left_release = event.kind == TrayEventKind::Click && event.button == MouseButton::Left &&
-                            event.state == ButtonState::Up;
-  const bool left_double = event.kind == TrayEventKind::DoubleClick && event.button == MouseButton::Left;
+std::vector<TrayStep> tray_icon_steps(const shell::TrayEvent& event, bool has_token) {
+  const bool left_release = event.kind == shell::TrayEventKind::Click && event.button == shell::MouseButton::Left &&
+                            event.state == shell::ButtonState::Up;
+  const bool left_double = event.kind == shell::TrayEventKind::DoubleClick && event.button == shell::MouseButton::Left;
   if (!left_release && !left_double) return {};
   if (!has_token) return {TrayStep::ShowLoginWindow};
   return {TrayStep::LogShowLine, TrayStep::SetManualShow, TrayStep::ClearBallState, TrayStep::ShowMainUi,

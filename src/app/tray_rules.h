@@ -6,14 +6,15 @@
 #include <string_view>
 #include <vector>
 
-#include "app/notify_area.h"
+#include "shell/notify_area.h"
+#include "docking/panel_flags.h"
 
 namespace app {
 
 enum class TrayStep {
   LogShowLine,           // "[tray] 唤出主界面（托盘点击 · 已登录分支）"
-  SetManualShow,         // ManualShowState := true
-  ClearBallState,        // BallState := false
+  SetManualShow,         // docking::ManualShowState := true
+  ClearBallState,        // docking::BallState := false
   ClearChatHiddenNoted,  // the docking loop's note that the chat window went away
   ShowMainUi,            // show_main_ui with focus
   HideBall,              // WM_BALL_HIDE to the ball when its window exists
@@ -23,8 +24,8 @@ enum class TrayStep {
 };
 
 // "[tray] Click Left Up", "[tray] DoubleClick Left"; pointer enter, move and leave log nothing.
-std::optional<std::string> tray_event_log_line(const TrayEvent& event);
-std::vector<TrayStep> tray_icon_steps(const TrayEvent& event, bool has_token);
+std::optional<std::string> tray_event_log_line(const shell::TrayEvent& event);
+std::vector<TrayStep> tray_icon_steps(const shell::TrayEvent& event, bool has_token);
 std::vector<TrayStep> tray_menu_steps(std::string_view item_id, bool has_token);
 
 }  // namespace app

@@ -34,7 +34,7 @@ AiResult ai_generate_with(const AiPost& post, std::string_view message, const st
   if (msg.empty()) return failed("请先粘贴对方发来的消息");
   const nlohmann::json body = {
       {"message", std::string(msg)}, {"scenario", scenario.value_or("")}, {"count", ai_reply_count(count)}};
-  const ApiResult answer = post("/ai/generate", body);
+  const cloud::ApiResult answer = post("/ai/generate", body);
   if (!answer.ok) return failed(answer.error);
 
   std::string text;
@@ -59,7 +59,7 @@ AiText ai_custom_with(const AiPost& post, std::string_view prompt, std::string_v
   const std::string_view p = trimmed(prompt);
   const std::string_view t = trimmed(text);
   if (p.empty() || t.empty()) return {false, "参数不能为空"};
-  const ApiResult answer = post("/ai/custom", {{"prompt", std::string(p)}, {"text", std::string(t)}});
+  const cloud::ApiResult answer = post("/ai/custom", {{"prompt", std::string(p)}, {"text", std::string(t)}});
   if (!answer.ok) return {false, answer.error};
   std::string out;
   if (answer.data.is_object()) {

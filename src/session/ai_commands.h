@@ -10,8 +10,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/commands.h"
-#include "session/api_envelope.h"
+#include "shell/commands.h"
+#include "cloud/api_envelope.h"
 
 namespace session {
 
@@ -26,7 +26,7 @@ struct AiResult {
 nlohmann::ordered_json ai_result_json(const AiResult& result);
 
 // Sends one AI request: the envelope's data or the error text.
-using AiPost = std::function<ApiResult(std::string_view path, const nlohmann::json& body)>;
+using AiPost = std::function<cloud::ApiResult(std::string_view path, const nlohmann::json& body)>;
 
 // 1..5 when given (0 and below give 1, above 5 give 5), 5 when absent.
 int32_t ai_reply_count(std::optional<int32_t> count);
@@ -40,11 +40,11 @@ struct AiText {
 };
 AiText ai_custom_with(const AiPost& post, std::string_view prompt, std::string_view text);
 
-// The same over post_ai_json, as the native panel's workers call them.
-AiResult ai_generate(std::string_view message, const std::optional<std::string>& scenario,
+// The same over cloud::post_ai_json with the session's token, as the native panel's workers call them.
+AiResult ai_generate(std::string_view token, std::string_view message, const std::optional<std::string>& scenario,
                      std::optional<int32_t> count);
-AiText ai_custom(std::string_view prompt, std::string_view text);
+AiText ai_custom(std::string_view token, std::string_view prompt, std::string_view text);
 
-std::span<const app::CommandRow> ai_command_rows();
+std::span<const shell::CommandRow> ai_command_rows();
 
 }  // namespace session

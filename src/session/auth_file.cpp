@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/text.h"
-#include "session/base64.h"
+#include "common/base64.h"
 
 namespace session {
 
@@ -16,7 +16,7 @@ std::string auth_file_text(std::string_view sealed_token, std::string_view user_
 }
 
 std::string recover_token(const std::string& stored, const Unseal& unseal) {
-  const auto bytes = base64_decode(stored);
+  const auto bytes = vel::base64_decode(stored);
   if (!bytes) return stored;
   auto token = unseal(*bytes);
   // The token goes into request headers as text: bytes that are not UTF-8 were never ours.

@@ -12,8 +12,8 @@ SessionCheck unreachable(std::string message) { return {SessionOutcome::Unreacha
 
 }  // namespace
 
-HttpRequest session_check_request(std::string_view base, std::string_view token, std::chrono::milliseconds limit) {
-  HttpRequest req;
+cloud::HttpRequest session_check_request(std::string_view base, std::string_view token, std::chrono::milliseconds limit) {
+  cloud::HttpRequest req;
   req.method = "GET";
   req.url = std::string(base) + "/auth/me";
   req.headers = {{"Authorization", "Bearer " + std::string(token)}};
@@ -23,10 +23,10 @@ HttpRequest session_check_request(std::string_view base, std::string_view token,
 
 SessionCheck no_token_check() { return invalid("登录状态已失效，请重新登录"); }
 
-SessionCheck session_check_from(const HttpResponse& response) {
+SessionCheck session_check_from(const cloud::HttpResponse& response) {
   switch (response.error) {
-    case HttpError::None: break;
-    case HttpError::Init: return unreachable(fmt::format("网络初始化失败：{}", response.error_text));
+    case cloud::HttpError::None: break;
+    case cloud::HttpError::Init: return unreachable(fmt::format("网络初始化失败：{}", response.error_text));
     default: return unreachable(fmt::format("无法连接服务器（{}）。请检查网络后重试。", response.error_text));
   }
   const int status = response.status;

@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "session/http_client.h"
+#include "cloud/http_client.h"
 
 namespace session {
 
@@ -26,7 +26,7 @@ struct SessionCheck {
   std::string message;  // Invalid and Unreachable: the reason for the log-in page
 };
 
-HttpRequest session_check_request(std::string_view base, std::string_view token,
+cloud::HttpRequest session_check_request(std::string_view base, std::string_view token,
                                   std::chrono::milliseconds limit = kSessionCheckLimit);
 
 // No token to check.
@@ -36,7 +36,7 @@ SessionCheck no_token_check();
 // envelope (not JSON, or no integer `code`) tells nothing about the token: a portal page or a
 // wrong address must not log the user out, so it is Unreachable. An envelope with code 0 is
 // Valid whatever the status; another code is Invalid, or Unreachable with a 5xx status.
-SessionCheck session_check_from(const HttpResponse& response);
+SessionCheck session_check_from(const cloud::HttpResponse& response);
 
 // The user text stored after a passed check: data's `user` as compact JSON, "{}" without one.
 std::string checked_user_text(const nlohmann::json& data);

@@ -16,8 +16,6 @@ std::optional<std::string> write_auth_file(const std::filesystem::path& path, st
                                            std::string_view user);
 // Failures, a missing file included, are ignored.
 void delete_auth_file(const std::filesystem::path& path);
-// The data file and its backup and temporary siblings; failures are ignored.
-void delete_data_files(const std::filesystem::path& data_file);
 std::string path_text(const std::filesystem::path& p);
 
 }  // namespace session

@@ -5,9 +5,9 @@
 
 #include <fmt/format.h>
 
-#include "app/data_file.h"
-#include "app/local_files.h"
-#include "common/win_text.h"
+#include "storage/data_file.h"
+#include "storage/local_files.h"
+#include "common/text_win.h"
 #include "session/auth_file.h"
 #include "session/token_seal.h"
 
@@ -20,7 +20,7 @@ std::optional<std::string> write_auth_file(const std::filesystem::path& path, st
   const Sealed sealed = seal_token(token);
   if (!sealed.text) return fmt::format("保存登录状态失败（{}）: {}", path_text(path), sealed.error);
   const std::filesystem::path temp = auth_temp_path(path);
-  if (auto failure = app::replace_file(path, temp, auth_file_text(*sealed.text, user))) {
+  if (auto failure = storage::replace_file(path, temp, auth_file_text(*sealed.text, user))) {
     // Nothing reads a left-over session text, and it holds a token: it does not stay behind.
     if (!failure->writing_temp) DeleteFileW(temp.c_str());
     return fmt::format("保存登录状态失败（{}）: {}", path_text(path), failure->system_text);
@@ -31,12 +31,6 @@ std::optional<std::string> write_auth_file(const std::filesystem::path& path, st
 void delete_auth_file(const std::filesystem::path& path) {
   DeleteFileW(path.c_str());
   DeleteFileW(auth_temp_path(path).c_str());
-}
-
-void delete_data_files(const std::filesystem::path& data_file) {
-  DeleteFileW(data_file.c_str());
-  DeleteFileW(app::data_backup_path(data_file).c_str());
-  DeleteFileW(app::data_temp_path(data_file).c_str());
 }
 
 std::filesystem::path auth_temp_path(const std::filesystem::path& auth_file) {

@@ -2,13 +2,11 @@
 // log-out, the session as the pages read it, and the log-in page's one-shot reason.
 #include "session/session.h"
 
-#include <thread>
+#include <functional>
 
 #include <fmt/format.h>
 
-#include "app/local_files.h"
-#include "app/seams.h"
-#include "app/states.h"
+#include "storage/local_files.h"
 #include "common/log.h"
 #include "common/text.h"
 #include "session/auth_state.h"
@@ -20,12 +18,17 @@ namespace session {
 
 namespace {
 
-void start_thread(shell::App& app, void (*body)(shell::App&)) {
-  shell::App* a = &app;
-  std::thread([a, body] { body(*a); }).detach();
+SessionRoutines g_routines;  // set at start-up, before the loop runs any command
+
+void hand_over(shell::App& app, const std::function<void(shell::App&)>& routine) {
+  if (routine) routine(app);
 }
 
 }  // namespace
+
+std::atomic<bool> STARTUP_CHECK_DONE{false};
+
+void set_session_routines(SessionRoutines routines) { g_routines = std::move(routines); }
 
 std::optional<std::string> login_success(shell::App& app, const std::string& token, const std::string& user) {
   if (vel::trim_unicode(token).empty()) return "token 为空";
@@ -34,12 +37,12 @@ std::optional<std::string> login_success(shell::App& app, const std::string& tok
     const auto change = auth.lock_changes();
     auth.set_token(token);
     auth.set_user(user);
-    const app::LocalPath path = app::auth_file_path(app);
+    const storage::LocalPath path = storage::auth_file_path(app);
     if (!path) return path.error;
     if (auto err = write_auth_file(path.path, token, user)) return err;
     vel::logf("[auth] token 已保存: {}", path_text(path.path));
   }
-  start_thread(app, app::on_login_success);
+  hand_over(app, g_routines.on_logged_in);
   return std::nullopt;
 }
 
@@ -50,11 +53,11 @@ void force_relogin(shell::App& app, const std::optional<std::string>& msg) {
     const auto change = auth.lock_changes();
     auth.set_token(std::nullopt);
     auth.set_user(std::nullopt);
-    if (const app::LocalPath path = app::auth_file_path(app)) delete_auth_file(path.path);
+    if (const storage::LocalPath path = storage::auth_file_path(app)) delete_auth_file(path.path);
   }
-  if (const app::LocalPath data = app::data_file_path(app)) delete_data_files(data.path);
+  if (const storage::LocalPath data = storage::data_file_path(app)) storage::delete_data_files(data.path);
   set_login_boot_message(msg.value_or("登录已过期，请重新登录"));
-  start_thread(app, app::relogin_switch_later);
+  hand_over(app, g_routines.on_session_expired);
 }
 
 void logout(shell::App& app) {
@@ -64,24 +67,21 @@ void logout(shell::App& app) {
     const auto change = auth.lock_changes();
     auth.set_token(std::nullopt);
     auth.set_user(std::nullopt);
-    if (const app::LocalPath path = app::auth_file_path(app)) {
+    if (const storage::LocalPath path = storage::auth_file_path(app)) {
       delete_auth_file(path.path);
       vel::log_line("[auth] 已删除 auth.json");
     }
   }
-  if (const app::LocalPath data = app::data_file_path(app)) {
-    delete_data_files(data.path);
+  if (const storage::LocalPath data = storage::data_file_path(app)) {
+    storage::delete_data_files(data.path);
     vel::logf("[auth] 已清空本地话术镜像: {}", path_text(data.path));
   }
-  shell::state<app::BallState>(app).value.exchange(false);
-  shell::state<app::ManualShowState>(app).value.exchange(false);
-  app::clear_collapsed_by_snap();
-  start_thread(app, app::logout_switch_later);
+  hand_over(app, g_routines.on_logged_out);
 }
 
 namespace {
 
-shell::PageReply login_success_cmd(app::CommandContext& ctx, app::ArgReader& args) {
+shell::PageReply login_success_cmd(shell::CommandContext& ctx, shell::ArgReader& args) {
   const std::string token = args.string("token");
   const std::string user = args.string("user");
   if (!args.ok()) return shell::PageReply::reject(args.error());
@@ -89,20 +89,20 @@ shell::PageReply login_success_cmd(app::CommandContext& ctx, app::ArgReader& arg
   return shell::PageReply::ok();
 }
 
-shell::PageReply force_relogin_cmd(app::CommandContext& ctx, app::ArgReader& args) {
+shell::PageReply force_relogin_cmd(shell::CommandContext& ctx, shell::ArgReader& args) {
   const std::optional<std::string> msg = args.optional_string("msg");
   if (!args.ok()) return shell::PageReply::reject(args.error());
   force_relogin(*ctx.app, msg);
   return shell::PageReply::ok();
 }
 
-shell::PageReply logout_cmd(app::CommandContext& ctx, app::ArgReader&) {
+shell::PageReply logout_cmd(shell::CommandContext& ctx, shell::ArgReader&) {
   logout(*ctx.app);
   return shell::PageReply::ok();
 }
 
-shell::PageReply get_auth_cmd(app::CommandContext& ctx, app::ArgReader&) {
-  const auto& auth = app::shared<AuthState>(ctx);
+shell::PageReply get_auth_cmd(shell::CommandContext& ctx, shell::ArgReader&) {
+  const auto& auth = shell::shared<AuthState>(ctx);
   const auto token = auth.token();
   const auto user = auth.user();
   return shell::PageReply::ok({{"loggedIn", token.has_value()},
@@ -110,12 +110,12 @@ shell::PageReply get_auth_cmd(app::CommandContext& ctx, app::ArgReader&) {
                                {"user", user ? nlohmann::json(*user) : nlohmann::json(nullptr)}});
 }
 
-shell::PageReply login_boot_message_cmd(app::CommandContext&, app::ArgReader&) {
+shell::PageReply login_boot_message_cmd(shell::CommandContext&, shell::ArgReader&) {
   auto text = take_login_boot_message();
   return shell::PageReply::ok(text ? nlohmann::json(std::move(*text)) : nlohmann::json(nullptr));
 }
 
-constexpr app::CommandRow kRows[] = {
+constexpr shell::CommandRow kRows[] = {
     {"login_success", login_success_cmd},
     {"force_relogin", force_relogin_cmd},
     {"logout", logout_cmd},
@@ -125,6 +125,6 @@ constexpr app::CommandRow kRows[] = {
 
 }  // namespace
 
-std::span<const app::CommandRow> session_command_rows() { return kRows; }
+std::span<const shell::CommandRow> session_command_rows() { return kRows; }
 
 }  // namespace session

@@ -2,11 +2,9 @@
 // then open the main UI, or end the session, or keep it and show why the server was not reached.
 #include <thread>
 
-#include "app/local_files.h"
-#include "app/seams.h"
-#include "app/states.h"
+#include "storage/local_files.h"
 #include "common/log.h"
-#include "session/api_base.h"
+#include "cloud/api_base.h"
 #include "session/auth_state.h"
 #include "session/boot_message.h"
 #include "session/session.h"
@@ -17,14 +15,7 @@ namespace session {
 
 SessionCheck check_session(const std::optional<std::string>& token, std::chrono::milliseconds limit) {
   if (!token) return no_token_check();
-  return session_check_from(http_request(session_check_request(api_base(), *token, limit)));
-}
-
-VerifyRoutines default_verify_routines() {
-  VerifyRoutines r;
-  r.open_main_ui = app::open_main_ui;
-  r.enter_logged_out_ui = app::enter_logged_out_ui;
-  return r;
+  return session_check_from(cloud::http_request(session_check_request(cloud::api_base(), *token, limit)));
 }
 
 void startup_verify(shell::App& app, const VerifyRoutines& routines) {
@@ -32,7 +23,7 @@ void startup_verify(shell::App& app, const VerifyRoutines& routines) {
   auto& auth = shell::state<AuthState>(app);
   const std::optional<std::string> checked = auth.token();
   const SessionCheck check = check_session(checked, routines.limit);
-  app::STARTUP_CHECK_DONE.exchange(true);
+  STARTUP_CHECK_DONE.exchange(true);
 
   {
     const auto change = auth.lock_changes();
@@ -46,14 +37,14 @@ void startup_verify(shell::App& app, const VerifyRoutines& routines) {
         const std::string user = checked_user_text(check.data);
         auth.set_user(user);
         if (checked) {
-          if (const app::LocalPath path = app::auth_file_path(app)) (void)write_auth_file(path.path, *checked, user);
+          if (const storage::LocalPath path = storage::auth_file_path(app)) (void)write_auth_file(path.path, *checked, user);
         }
         break;
       }
       case SessionOutcome::Invalid:
         vel::logf("[auth] 启动校验失败（登录态无效）：{}", check.message);
         auth.set_token(std::nullopt);
-        if (const app::LocalPath path = app::auth_file_path(app)) delete_auth_file(path.path);
+        if (const storage::LocalPath path = storage::auth_file_path(app)) delete_auth_file(path.path);
         break;
       case SessionOutcome::Unreachable:
         vel::logf("[auth] 启动校验失败（连不上后端）：{}", check.message);
@@ -71,12 +62,3 @@ void startup_verify(shell::App& app, const VerifyRoutines& routines) {
 }
 
 }  // namespace session
-
-namespace app {
-
-void start_startup_verify(shell::App& application) {
-  shell::App* a = &application;
-  std::thread([a] { session::startup_verify(*a); }).detach();
-}
-
-}  // namespace app

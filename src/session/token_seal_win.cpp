@@ -5,10 +5,9 @@
 #include <windows.h>
 #include <dpapi.h>
 
-#include "app/seams.h"
-#include "common/win_text.h"
+#include "common/text_win.h"
 #include "session/auth_file.h"
-#include "session/base64.h"
+#include "common/base64.h"
 
 namespace session {
 
@@ -35,7 +34,7 @@ Sealed seal_token(std::string_view token) {
   LocalBlob out;
   if (!CryptProtectData(&in, L"Velmarinth session", nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out.blob))
     return {std::nullopt, vel::win_error_text(GetLastError())};
-  return {base64_encode(std::string_view(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData)), {}};
+  return {vel::base64_encode(std::string_view(reinterpret_cast<const char*>(out.blob.pbData), out.blob.cbData)), {}};
 }
 
 std::optional<std::string> unseal_token(std::string_view protected_bytes) {
@@ -47,9 +46,3 @@ std::optional<std::string> unseal_token(std::string_view protected_bytes) {
 }
 
 }  // namespace session
-
-namespace app {
-
-std::string recover_saved_token(const std::string& text) { return session::recover_token(text, session::unseal_token); }
-
-}  // namespace app

@@ -1,6 +1,7 @@
 // The web-view window shell's application: builder, event loop on the main thread, run events,
 // exit, events to pages, and the services every part of the program reaches through the handle.
 #pragma once
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -17,6 +18,9 @@
 namespace shell {
 
 struct App;  // lives for the whole run; reached through `App&`
+
+// The application handle, set once by set-up; readers test it before use.
+extern std::atomic<App*> APP_HANDLE;
 
 enum class RunEventKind { Ready, ExitRequested, Exit };
 

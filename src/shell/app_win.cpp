@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <future>
 
-#include "common/win_text.h"
+#include "common/text_win.h"
 #include "config/identity.h"
-#include "shell/app_internal.h"
+#include "shell/app_internal_win.h"
 
 namespace shell {
 

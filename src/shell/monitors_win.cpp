@@ -2,7 +2,7 @@
 #include <windows.h>
 #include <shellscalingapi.h>
 
-#include "shell/app_internal.h"
+#include "shell/app_internal_win.h"
 
 namespace shell {
 

@@ -7,17 +7,13 @@
 #include <cstdio>
 #include <mutex>
 
-#include "common/win_text.h"
-#include "shell/app_internal.h"
+#include "common/text_win.h"
+#include "shell/app_internal_win.h"
 
 namespace shell {
 
 void open_page(const std::string& label, const std::string& url) {
-  static const std::wstring setting = [] {
-    wchar_t buf[1024];
-    const DWORD n = GetEnvironmentVariableW(L"VELMARINTH_PAGE_OPENER", buf, 1024);
-    return n > 0 && n < 1024 ? std::wstring(buf, n) : std::wstring();
-  }();
+  static const std::wstring setting = vel::wide(vel::read_env(L"VELMARINTH_PAGE_OPENER").value_or(""));
   if (setting == L"none") return;
   if (setting.starts_with(L"record:")) {
     static std::mutex lock;

@@ -3,8 +3,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
-#include "common/win_text.h"
-#include "shell/app_internal.h"
+#include "common/text_win.h"
+#include "shell/app_internal_win.h"
 #include "shell/web_window.h"
 
 namespace shell {

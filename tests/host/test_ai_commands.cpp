@@ -8,7 +8,7 @@
 namespace {
 
 using nlohmann::json;
-using session::ApiResult;
+using cloud::ApiResult;
 
 struct FakeServer {
   ApiResult answer{true, nullptr, {}};

@@ -1,14 +1,14 @@
 // The server base address and the AI requests' reading of the response envelope.
 #include <gtest/gtest.h>
 
-#include "session/ai_client.h"
-#include "session/api_base.h"
-#include "session/api_envelope.h"
+#include "cloud/ai_client.h"
+#include "cloud/api_base.h"
+#include "cloud/api_envelope.h"
 
 namespace {
 
-using session::HttpError;
-using session::HttpResponse;
+using cloud::HttpError;
+using cloud::HttpResponse;
 
 TEST(ApiBase, VariableOrDefaultWithoutTrailingSlashes) {
   const std::string def = "http://127.0.0.1:18650/api";
@@ -29,7 +29,7 @@ TEST(ApiBase, VariableOrDefaultWithoutTrailingSlashes) {
     std::optional<std::string_view> v;
     if (c.variable) v = *c.variable;
     // The default is normalised like the variable.
-    EXPECT_EQ(session::api_base_from(v, def + "//"), c.base) << c.variable.value_or("(unset)");
+    EXPECT_EQ(cloud::api_base_from(v, def + "//"), c.base) << c.variable.value_or("(unset)");
   }
 }
 
@@ -74,7 +74,7 @@ TEST(AiEnvelope, SuccessNeedsIntegerZeroAnd2xx) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    const auto r = session::interpret_ai_envelope(c.status, c.body);
+    const auto r = cloud::interpret_ai_envelope(c.status, c.body);
     EXPECT_EQ(r.ok, c.ok);
     if (c.ok) {
       EXPECT_EQ(r.data, c.data);
@@ -95,17 +95,17 @@ TEST(AiEnvelope, TransportFailuresBecomeNetworkTexts) {
     return r;
   };
   const std::string unreachable = "无法连接服务器（原因）。请检查网络后重试。";
-  EXPECT_EQ(session::ai_result_from(failed(HttpError::Init)).error, "网络初始化失败：原因");
+  EXPECT_EQ(cloud::ai_result_from(failed(HttpError::Init)).error, "网络初始化失败：原因");
   for (HttpError kind : {HttpError::BadUrl, HttpError::Connect, HttpError::Timeout, HttpError::Transport})
-    EXPECT_EQ(session::ai_result_from(failed(kind)).error, unreachable);
+    EXPECT_EQ(cloud::ai_result_from(failed(kind)).error, unreachable);
   HttpResponse answered;
   answered.status = 200;
   answered.body = R"({"code":0,"data":{"text":"t"}})";
-  EXPECT_EQ(session::ai_result_from(answered).data, nlohmann::json({{"text", "t"}}));
+  EXPECT_EQ(cloud::ai_result_from(answered).data, nlohmann::json({{"text", "t"}}));
 }
 
 TEST(AiEnvelope, RequestShape) {
-  const auto req = session::ai_request("http://h/api", "/ai/custom", "", {{"text", "字"}, {"prompt", "p"}},
+  const auto req = cloud::ai_request("http://h/api", "/ai/custom", "", {{"text", "字"}, {"prompt", "p"}},
                                        std::chrono::milliseconds(1500));
   EXPECT_EQ(req.method, "POST");
   EXPECT_EQ(req.url, "http://h/api/ai/custom");

@@ -1,12 +1,12 @@
 // The floating ball's press, drag, click and hover rules, and its home position.
 #include <gtest/gtest.h>
 
-#include "chatwin/ball_gesture.h"
+#include "ball/ball_gesture.h"
 
 namespace {
 
-using chatwin::BallGesture;
-using chatwin::BallPoint;
+using ball::BallGesture;
+using ball::BallPoint;
 
 TEST(BallGesture, PressMoveRelease) {
   struct Case {
@@ -28,49 +28,49 @@ TEST(BallGesture, PressMoveRelease) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     BallGesture g;
-    EXPECT_EQ(chatwin::ball_press(g, {500, 400}, {1100, 600}), chatwin::kAlphaPressed);
+    EXPECT_EQ(ball::ball_press(g, {500, 400}, {1100, 600}), ball::kAlphaPressed);
     std::optional<BallPoint> last;
-    for (BallPoint m : c.moves) last = chatwin::ball_move(g, m);
+    for (BallPoint m : c.moves) last = ball::ball_move(g, m);
     EXPECT_EQ(last, c.last_position);
-    const auto r = chatwin::ball_release(g);
+    const auto r = ball::ball_release(g);
     EXPECT_EQ(r.click, c.click);
     EXPECT_FALSE(g.dragging);
-    EXPECT_EQ(chatwin::ball_move(g, {900, 900}), std::nullopt) << "moves after the release do nothing";
+    EXPECT_EQ(ball::ball_move(g, {900, 900}), std::nullopt) << "moves after the release do nothing";
   }
 }
 
 TEST(BallGesture, ReleaseWithoutPressIsAClick) {
   BallGesture g;
-  EXPECT_EQ(chatwin::ball_move(g, {900, 900}), std::nullopt);
-  EXPECT_TRUE(chatwin::ball_release(g).click);
+  EXPECT_EQ(ball::ball_move(g, {900, 900}), std::nullopt);
+  EXPECT_TRUE(ball::ball_release(g).click);
 }
 
 TEST(BallGesture, HoverAndAlpha) {
   BallGesture g;
-  auto h = chatwin::ball_hover_tick(g, true);
-  EXPECT_EQ(h.alpha, chatwin::kAlphaHover);
+  auto h = ball::ball_hover_tick(g, true);
+  EXPECT_EQ(h.alpha, ball::kAlphaHover);
   EXPECT_TRUE(h.began);
-  h = chatwin::ball_hover_tick(g, true);
+  h = ball::ball_hover_tick(g, true);
   EXPECT_EQ(h.alpha, std::nullopt) << "hover begins once, not at every tick";
   EXPECT_FALSE(h.began);
 
-  chatwin::ball_press(g, {0, 0}, {0, 0});
-  h = chatwin::ball_hover_tick(g, false);
+  ball::ball_press(g, {0, 0}, {0, 0});
+  h = ball::ball_hover_tick(g, false);
   EXPECT_EQ(h.alpha, std::nullopt) << "the timer changes nothing while the button is held";
   EXPECT_TRUE(g.hovered);
-  EXPECT_EQ(chatwin::ball_release(g).alpha, chatwin::kAlphaHover) << "hover as the timer last set it";
-  h = chatwin::ball_hover_tick(g, false);
-  EXPECT_EQ(h.alpha, chatwin::kAlphaRest) << "the next tick corrects it";
+  EXPECT_EQ(ball::ball_release(g).alpha, ball::kAlphaHover) << "hover as the timer last set it";
+  h = ball::ball_hover_tick(g, false);
+  EXPECT_EQ(h.alpha, ball::kAlphaRest) << "the next tick corrects it";
   EXPECT_FALSE(h.began);
 
-  chatwin::ball_press(g, {0, 0}, {0, 0});
-  EXPECT_EQ(chatwin::ball_release(g).alpha, chatwin::kAlphaRest);
+  ball::ball_press(g, {0, 0}, {0, 0});
+  EXPECT_EQ(ball::ball_release(g).alpha, ball::kAlphaRest);
 }
 
 TEST(BallGesture, HomePosition) {
-  EXPECT_EQ(chatwin::ball_home(chatwin::WorkArea{0, 0, 1280, 800}), (BallPoint{1164, 685}));
-  EXPECT_EQ(chatwin::ball_home(chatwin::WorkArea{-1920, 40, 0, 1080}), (BallPoint{-116, 965}));
-  EXPECT_EQ(chatwin::ball_home(std::nullopt), (BallPoint{100, 100}));
+  EXPECT_EQ(ball::ball_home(ball::WorkArea{0, 0, 1280, 800}), (BallPoint{1164, 685}));
+  EXPECT_EQ(ball::ball_home(ball::WorkArea{-1920, 40, 0, 1080}), (BallPoint{-116, 965}));
+  EXPECT_EQ(ball::ball_home(std::nullopt), (BallPoint{100, 100}));
 }
 
 }  // namespace

@@ -2,13 +2,13 @@
 // stops when the clipboard, the target, the foreground or the keystrokes fail.
 #include <gtest/gtest.h>
 
-#include "chatwin/chat_delivery.h"
+#include "chat/chat_delivery.h"
 #include "test_chat_desktop.h"
 
 namespace {
 
 using namespace chat_test;
-using chatwin::KeyGroup;
+using chat::KeyGroup;
 
 // Window 1: the large WeChat window; 2: a small second WeChat window; 3: a browser in front;
 // 4: a pop-up of WeChat's own process.
@@ -39,36 +39,36 @@ struct Case {
 TEST(ChatDelivery, Sequences) {
   const Case cases[] = {
       {.name = "paste",
-       .result = chatwin::kPasted,
+       .result = chat::kPasted,
        .steps = {"clipboard 您好", "activate 1", "sleep 120", "keys paste"}},
       {.name = "send presses Enter 50 ms after the paste",
        .send = true,
-       .result = chatwin::kSent,
+       .result = chat::kSent,
        .steps = {"clipboard 您好", "activate 1", "sleep 120", "keys paste", "sleep 50", "keys send"}},
       {.name = "an empty text still sends what the input box holds",
        .text = "",
        .send = true,
-       .result = chatwin::kSent,
+       .result = chat::kSent,
        .steps = {"clipboard ", "activate 1", "sleep 120", "keys paste", "sleep 50", "keys send"}},
       {.name = "busy clipboard: no window is touched",
        .send = true,
        .clipboard_ok = false,
        .ok = false,
-       .result = chatwin::kClipboardFailed,
+       .result = chat::kClipboardFailed,
        .steps = {"clipboard 您好"}},
       {.name = "no chat window: the clipboard keeps the text",
        .change = [](FakeDesktop& d) { d.close(1); d.close(2); d.close(4); },
        .ok = false,
-       .result = chatwin::kNoChatWindow,
+       .result = chat::kNoChatWindow,
        .steps = {"clipboard 您好"}},
       {.name = "the docked window comes first",
        .docked = 2,
-       .result = chatwin::kPasted,
+       .result = chat::kPasted,
        .steps = {"clipboard 您好", "activate 2", "sleep 120", "keys paste"}},
       {.name = "a docked window minimised since: the search decides",
        .docked = 2,
        .change = [](FakeDesktop& d) { *d.find(2) = minimised(*d.find(2)); },
-       .result = chatwin::kPasted,
+       .result = chat::kPasted,
        .steps = {"clipboard 您好", "activate 1", "sleep 120", "keys paste"}},
       {.name = "a docked window whose process is no chat process any more",
        .docked = 5,
@@ -76,34 +76,34 @@ TEST(ChatDelivery, Sequences) {
          d.processes.push_back({50, "notepad.exe"});
          d.windows.push_back(window(5, 50, "Notes", "Edit", {0, 0, 800, 600}));
        },
-       .result = chatwin::kPasted,
+       .result = chat::kPasted,
        .steps = {"clipboard 您好", "activate 1", "sleep 120", "keys paste"}},
       {.name = "the target refused the foreground: no keys",
        .send = true,
        .comes_to_front = 3,
        .ok = false,
-       .result = chatwin::kNotInFront,
+       .result = chat::kNotInFront,
        .steps = {"clipboard 您好", "activate 1", "sleep 120"}},
       {.name = "nothing in front: no keys",
        .comes_to_front = 99,
        .ok = false,
-       .result = chatwin::kNotInFront,
+       .result = chat::kNotInFront,
        .steps = {"clipboard 您好", "activate 1", "sleep 120"}},
       {.name = "another window of the chat process in front is fine",
        .comes_to_front = 4,
-       .result = chatwin::kPasted,
+       .result = chat::kPasted,
        .steps = {"clipboard 您好", "activate 1", "sleep 120", "keys paste"}},
       {.name = "Ctrl+V not wholly injected: no Enter",
        .send = true,
        .paste_keys_ok = false,
        .ok = false,
-       .result = chatwin::kNotInFront,
+       .result = chat::kNotInFront,
        .steps = {"clipboard 您好", "activate 1", "sleep 120", "keys paste"}},
       {.name = "Enter not wholly injected",
        .send = true,
        .enter_keys_ok = false,
        .ok = false,
-       .result = chatwin::kNotInFront,
+       .result = chat::kNotInFront,
        .steps = {"clipboard 您好", "activate 1", "sleep 120", "keys paste", "sleep 50", "keys send"}},
   };
   for (const auto& c : cases) {
@@ -111,7 +111,7 @@ TEST(ChatDelivery, Sequences) {
     FakeDesktop d = chat_desktop();
     if (c.change) c.change(d);
     std::vector<std::string> steps;
-    chatwin::DeliveryOps ops;
+    chat::DeliveryOps ops;
     ops.set_clipboard = [&](std::string_view t) {
       steps.push_back("clipboard " + std::string(t));
       return c.clipboard_ok;
@@ -124,10 +124,10 @@ TEST(ChatDelivery, Sequences) {
       steps.push_back(g == KeyGroup::Paste ? "keys paste" : "keys send");
       return g == KeyGroup::Paste ? c.paste_keys_ok : c.enter_keys_ok;
     };
-    chatwin::Clock clock{[&](chatwin::Millis ms) { steps.push_back("sleep " + std::to_string(ms.count())); },
+    vel::Clock clock{[&](vel::Millis ms) { steps.push_back("sleep " + std::to_string(ms.count())); },
                          [] { return std::chrono::steady_clock::time_point{}; }};
-    chatwin::ChatMemory memory;
-    auto result = chatwin::deliver_text(c.text, c.send, c.docked, d.view(), memory, ops, clock);
+    chat::ChatMemory memory;
+    auto result = chat::deliver_text(c.text, c.send, c.docked, d.view(), memory, ops, clock);
     EXPECT_EQ(result.ok, c.ok);
     EXPECT_EQ(result.text, c.result);
     EXPECT_EQ(steps, c.steps);

@@ -5,20 +5,20 @@
 #include <string>
 #include <vector>
 
-#include "chatwin/chat_finder.h"
-#include "chatwin/chat_names.h"
+#include "chat/chat_finder.h"
+#include "chat/chat_names.h"
 
 namespace chat_test {
 
-using chatwin::Frame;
-using chatwin::WindowId;
-using chatwin::WindowInfo;
+using chat::Frame;
+using chat::WindowId;
+using chat::WindowInfo;
 
 inline constexpr uint32_t kOwnPid = 7;
 
 struct FakeDesktop {
   std::vector<WindowInfo> windows;  // every top-level window, topmost first
-  std::vector<chatwin::ProcessEntry> processes;
+  std::vector<vel::ProcessEntry> processes;
   WindowId foreground = 0;
   int snapshots = 0;
 
@@ -35,19 +35,19 @@ struct FakeDesktop {
     return {};
   }
 
-  chatwin::DesktopView view() {
-    chatwin::DesktopView v;
+  chat::DesktopView view() {
+    chat::DesktopView v;
     v.foreground = [this] { return foreground; };
     v.window = [this](WindowId id) -> std::optional<WindowInfo> {
       if (WindowInfo* w = find(id)) return *w;
       return std::nullopt;
     };
-    v.is_chat_process = [this](uint32_t pid) { return chatwin::is_chat_exe_name(exe_of(pid)); };
+    v.is_chat_process = [this](uint32_t pid) { return chat::is_chat_exe_name(exe_of(pid)); };
     v.snapshot = [this] {
       ++snapshots;
-      chatwin::Snapshot s{processes, {}};
+      chat::Snapshot s{processes, {}};
       for (const auto& w : windows)
-        if (chatwin::worth_listing(w)) s.windows.push_back(w);
+        if (chat::worth_listing(w)) s.windows.push_back(w);
       return s;
     };
     v.own_pid = kOwnPid;

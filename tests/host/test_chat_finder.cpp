@@ -2,13 +2,13 @@
 // paths, following a window through minimise and restore, and the diagnostic lines.
 #include <gtest/gtest.h>
 
-#include "chatwin/chat_finder.h"
+#include "chat/chat_finder.h"
 #include "test_chat_desktop.h"
 
 namespace {
 
 using namespace chat_test;
-using chatwin::ChatWindowState;
+using chat::ChatWindowState;
 
 TEST(ChatFinder, UsableThresholds) {
   struct Case {
@@ -34,7 +34,7 @@ TEST(ChatFinder, UsableThresholds) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(chatwin::is_usable_chat_window(c.w), c.usable);
+    EXPECT_EQ(chat::is_usable_chat_window(c.w), c.usable);
   }
 }
 
@@ -43,13 +43,13 @@ TEST(ChatFinder, HiddenWindowsAreListedOnlyWhenLarge) {
   unread.frame_read = false;
   WindowInfo visible_unread = window(1, 10, "微信", "W", {});
   visible_unread.frame_read = false;
-  EXPECT_TRUE(chatwin::worth_listing(hidden(window(1, 10, "微信", "W", {0, 0, 300, 200}))));
-  EXPECT_FALSE(chatwin::worth_listing(hidden(window(1, 10, "微信", "W", {0, 0, 299, 200}))));
-  EXPECT_FALSE(chatwin::worth_listing(unread));
-  EXPECT_TRUE(chatwin::worth_listing(visible_unread));
+  EXPECT_TRUE(chat::worth_listing(hidden(window(1, 10, "微信", "W", {0, 0, 300, 200}))));
+  EXPECT_FALSE(chat::worth_listing(hidden(window(1, 10, "微信", "W", {0, 0, 299, 200}))));
+  EXPECT_FALSE(chat::worth_listing(unread));
+  EXPECT_TRUE(chat::worth_listing(visible_unread));
 }
 
-const chatwin::ProcessEntry kProcesses[] = {
+const vel::ProcessEntry kProcesses[] = {
     {10, "WeChat.exe"}, {11, "qq.exe"}, {20, "chrome.exe"}, {21, "qqmusic.exe"}, {30, "unlisted.exe"},
     {kOwnPid, "qq.exe"},  // the program itself, even under a chat-like name
 };
@@ -90,8 +90,8 @@ TEST(ChatFinder, RulesAToD) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    chatwin::Snapshot snap{{std::begin(kProcesses), std::end(kProcesses)}, c.windows};
-    EXPECT_EQ(chatwin::choose_by_rules(snap, kOwnPid).value_or(0), c.chosen);
+    chat::Snapshot snap{{std::begin(kProcesses), std::end(kProcesses)}, c.windows};
+    EXPECT_EQ(chat::choose_by_rules(snap, kOwnPid).value_or(0), c.chosen);
   }
 }
 
@@ -106,23 +106,23 @@ FakeDesktop two_chat_windows() {
 
 TEST(ChatFinder, ForegroundAndRememberedWindowsSkipTheSnapshot) {
   FakeDesktop d = two_chat_windows();
-  chatwin::ChatMemory memory;
+  chat::ChatMemory memory;
   auto view = d.view();
 
   d.foreground = 2;  // the smaller chat window is in front: it wins over rule A
-  EXPECT_EQ(chatwin::find_chat_window(view, memory), 2u);
+  EXPECT_EQ(chat::find_chat_window(view, memory), 2u);
   d.foreground = 3;
-  EXPECT_EQ(chatwin::find_chat_window(view, memory), 2u) << "remembered";
+  EXPECT_EQ(chat::find_chat_window(view, memory), 2u) << "remembered";
   EXPECT_EQ(d.snapshots, 0);
 
   d.find(2)->iconic = true;  // the remembered window no longer qualifies: rules decide
-  EXPECT_EQ(chatwin::find_chat_window(view, memory), 1u);
+  EXPECT_EQ(chat::find_chat_window(view, memory), 1u);
   EXPECT_EQ(memory.last_found.load(), 1u);
   EXPECT_EQ(d.snapshots, 1);
 
   d.close(1);
   d.close(2);
-  EXPECT_EQ(chatwin::find_chat_window(view, memory), std::nullopt);
+  EXPECT_EQ(chat::find_chat_window(view, memory), std::nullopt);
   EXPECT_EQ(memory.last_found.load(), 1u) << "a miss keeps the last window";
 }
 
@@ -130,15 +130,15 @@ TEST(ChatFinder, OwnWindowInFrontIsNoChatWindow) {
   FakeDesktop d = two_chat_windows();
   d.windows.insert(d.windows.begin(), window(9, kOwnPid, "QQ 话术", "VelmarinthShellWindow"));
   d.foreground = 9;
-  chatwin::ChatMemory memory;
-  EXPECT_EQ(chatwin::find_chat_window(d.view(), memory), 1u);
+  chat::ChatMemory memory;
+  EXPECT_EQ(chat::find_chat_window(d.view(), memory), 1u);
 }
 
 TEST(ChatFinder, FollowedWindowThroughMinimiseAndRestore) {
   FakeDesktop d = two_chat_windows();
-  chatwin::ChatMemory memory;
+  chat::ChatMemory memory;
   auto view = d.view();
-  auto state = [&] { return chatwin::find_chat_window_state(view, memory); };
+  auto state = [&] { return chat::find_chat_window_state(view, memory); };
 
   d.foreground = 2;
   auto s = state();
@@ -165,12 +165,12 @@ TEST(ChatFinder, HiddenWindowFoundByRulesIsSnappableOnceThenHidden) {
   FakeDesktop d = two_chat_windows();
   d.close(2);
   *d.find(1) = hidden(*d.find(1));
-  chatwin::ChatMemory memory;
+  chat::ChatMemory memory;
   auto view = d.view();
-  auto first = chatwin::find_chat_window_state(view, memory);
+  auto first = chat::find_chat_window_state(view, memory);
   EXPECT_EQ(first.window, 1u);
   EXPECT_EQ(first.state, ChatWindowState::Snappable);
-  auto second = chatwin::find_chat_window_state(view, memory);
+  auto second = chat::find_chat_window_state(view, memory);
   EXPECT_EQ(second.window, 1u);
   EXPECT_EQ(second.state, ChatWindowState::MinimisedOrHidden);
 }
@@ -196,13 +196,13 @@ TEST(ChatFinder, FollowedWindowStopsBeingFollowed) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     FakeDesktop d = two_chat_windows();
-    chatwin::ChatMemory memory;
+    chat::ChatMemory memory;
     auto view = d.view();
     d.foreground = 2;
-    ASSERT_EQ(chatwin::find_chat_window_state(view, memory).window, 2u);
+    ASSERT_EQ(chat::find_chat_window_state(view, memory).window, 2u);
     d.foreground = 3;
     c.change(d);
-    auto s = chatwin::find_chat_window_state(view, memory);
+    auto s = chat::find_chat_window_state(view, memory);
     EXPECT_EQ(s.state, c.state);
     if (c.state != ChatWindowState::NotFound) EXPECT_EQ(s.window, c.result);
     EXPECT_EQ(memory.follow.load(), c.follow_after);
@@ -212,25 +212,25 @@ TEST(ChatFinder, FollowedWindowStopsBeingFollowed) {
 TEST(ChatFinder, DebugLinesAreTheFirstSixtyInZOrder) {
   std::vector<WindowInfo> windows;
   for (int i = 0; i < 61; ++i) windows.push_back(window(100 + i, 40 + i, "标题", "Cls", {-8, -8, 1288, 808}));
-  const auto lines = chatwin::debug_window_lines(windows);
+  const auto lines = chat::debug_window_lines(windows);
   ASSERT_EQ(lines.size(), 60u);
   EXPECT_EQ(lines.front(), "[pid=40] [Cls] 标题 (-8,-8,1288,808)");
   EXPECT_EQ(lines.back(), "[pid=99] [Cls] 标题 (-8,-8,1288,808)");
-  EXPECT_TRUE(chatwin::debug_window_lines({}).empty());
+  EXPECT_TRUE(chat::debug_window_lines({}).empty());
 }
 
 TEST(ChatFinder, FrameFromDwmBoundsElseWindowRect) {
   const Frame rect{100, 100, 916, 739}, dwm{108, 101, 908, 731};
-  EXPECT_EQ(chatwin::pick_frame(dwm, rect), dwm);
-  EXPECT_EQ(chatwin::pick_frame(std::nullopt, rect), rect);  // what Wine gives
-  EXPECT_EQ(chatwin::pick_frame(std::nullopt, std::nullopt), std::nullopt);
-  EXPECT_EQ(chatwin::frame_offset(rect, dwm), (chatwin::FrameOffset{8, 1}));
-  EXPECT_EQ(chatwin::frame_offset(rect, std::nullopt), (chatwin::FrameOffset{0, 0}));
-  EXPECT_EQ(chatwin::frame_offset(std::nullopt, dwm), (chatwin::FrameOffset{0, 0}));
+  EXPECT_EQ(chat::pick_frame(dwm, rect), dwm);
+  EXPECT_EQ(chat::pick_frame(std::nullopt, rect), rect);  // what Wine gives
+  EXPECT_EQ(chat::pick_frame(std::nullopt, std::nullopt), std::nullopt);
+  EXPECT_EQ(chat::frame_offset(rect, dwm), (chat::FrameOffset{8, 1}));
+  EXPECT_EQ(chat::frame_offset(rect, std::nullopt), (chat::FrameOffset{0, 0}));
+  EXPECT_EQ(chat::frame_offset(std::nullopt, dwm), (chat::FrameOffset{0, 0}));
 }
 
 TEST(ChatFinder, ExeNameCacheKeepsSuccessesAndRetriesFailures) {
-  chatwin::ExeNameCache cache;
+  chat::ExeNameCache cache;
   int lookups = 0;
   std::optional<std::string> answer;
   auto resolve = [&](uint32_t) { ++lookups; return answer; };

@@ -1,7 +1,7 @@
 // Recognising chat executables by name, and tray helper windows by class and title.
 #include <gtest/gtest.h>
 
-#include "chatwin/chat_names.h"
+#include "chat/chat_names.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(ChatNames, ChatExecutables) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(chatwin::is_chat_exe_name(c.name), c.chat);
+    EXPECT_EQ(chat::is_chat_exe_name(c.name), c.chat);
   }
 }
 
@@ -53,13 +53,13 @@ TEST(ChatNames, TrayHelperWindows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.cls) + " / " + c.title);
-    EXPECT_EQ(chatwin::is_tray_helper_window(c.cls, c.title), c.helper);
+    EXPECT_EQ(chat::is_tray_helper_window(c.cls, c.title), c.helper);
   }
 }
 
 TEST(ChatNames, ExeNameIsTheLowercasedLastPathPart) {
-  EXPECT_EQ(chatwin::exe_name_of_path("C:\\Program Files\\Tencent\\WeChat\\WeChat.exe"), "wechat.exe");
-  EXPECT_EQ(chatwin::exe_name_of_path("QQ.exe"), "qq.exe");
+  EXPECT_EQ(chat::exe_name_of_path("C:\\Program Files\\Tencent\\WeChat\\WeChat.exe"), "wechat.exe");
+  EXPECT_EQ(chat::exe_name_of_path("QQ.exe"), "qq.exe");
 }
 
 }  // namespace

@@ -2,8 +2,11 @@
 // stopping the call, the bodies of set_snap, ui_ready and app_version, and open_url's checks.
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
+#include "shell/commands.h"
 #include "app/states.h"
+#include "docking/panel_flags.h"
+#include "webui/float_window.h"
+#include "app/commands.h"
 
 namespace {
 
@@ -28,7 +31,7 @@ TEST(CommandArgs, OptionalI32) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    app::ArgReader r("ai_generate", c.args);
+    shell::ArgReader r("ai_generate", c.args);
     const auto v = r.optional_i32("count");
     EXPECT_EQ(r.ok(), c.ok);
     EXPECT_EQ(v, c.value);
@@ -53,13 +56,13 @@ TEST(CommandArgs, StringsAndBooleans) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    app::ArgReader s("c", c.args);
+    shell::ArgReader s("c", c.args);
     (void)s.string("v");
     EXPECT_EQ(s.ok(), c.string_ok);
-    app::ArgReader o("c", c.args);
+    shell::ArgReader o("c", c.args);
     (void)o.optional_string("v");
     EXPECT_EQ(o.ok(), c.opt_ok);
-    app::ArgReader b("c", c.args);
+    shell::ArgReader b("c", c.args);
     (void)b.boolean("v");
     EXPECT_EQ(b.ok(), c.bool_ok);
   }
@@ -67,7 +70,7 @@ TEST(CommandArgs, StringsAndBooleans) {
 
 TEST(CommandArgs, FirstUnreadableArgumentStopsTheRest) {
   const json args = {{"prompt", 5}, {"text", "t"}};
-  app::ArgReader r("ai_custom", args);
+  shell::ArgReader r("ai_custom", args);
   (void)r.string("prompt");
   EXPECT_EQ(r.string("text"), "") << "read after a failure gives nothing";
   EXPECT_FALSE(r.ok());
@@ -77,14 +80,14 @@ TEST(CommandArgs, FirstUnreadableArgumentStopsTheRest) {
 
 struct Table : ::testing::Test {
   shell::ManagedStates states;
-  app::CommandContext ctx;
+  shell::CommandContext ctx;
   void SetUp() override {
-    states.manage(std::make_shared<app::SnapState>());
+    states.manage(std::make_shared<docking::SnapState>());
     ctx.states = &states;
-    app::UI_READY = false;
+    webui::UI_READY = false;
   }
   std::optional<shell::PageReply> call(std::string name, json args = json::object()) {
-    return app::dispatch_in(app::app_command_rows(), ctx, shell::PageCall{std::move(name), std::move(args), "float"});
+    return shell::dispatch_in(app::app_command_rows(), ctx, shell::PageCall{std::move(name), std::move(args), "float"});
   }
 };
 
@@ -98,7 +101,7 @@ TEST_F(Table, NamesMatchExactly) {
 }
 
 TEST_F(Table, SetSnap) {
-  auto& snap = states.get<app::SnapState>()->value;
+  auto& snap = states.get<docking::SnapState>()->value;
   auto r = call("set_snap", {{"enabled", false}, {"extra", "ignored"}});
   ASSERT_TRUE(r);
   EXPECT_TRUE(r->resolved);
@@ -121,7 +124,7 @@ TEST_F(Table, UiReadyAndVersion) {
     auto r = call("ui_ready");
     ASSERT_TRUE(r);
     EXPECT_TRUE(r->resolved);
-    EXPECT_TRUE(app::UI_READY);
+    EXPECT_TRUE(webui::UI_READY);
   }
   auto v = call("app_version", {{"unrelated", 1}});
   ASSERT_TRUE(v);

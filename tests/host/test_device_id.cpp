@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/device_id.h"
-#include "app/sha256.h"
+#include "common/sha256.h"
 
 namespace {
 
@@ -25,19 +25,19 @@ const std::string kWineDisk = utf16le(u"SerialNumber\r\nWINEHDISK  \r\nWINEHDISK
 const std::string kWineCpu = utf16le(u"ProcessorId       \r\n1F8BFBFF000A0671  \r\n");
 
 TEST(Sha256, Fips180Vectors) {
-  EXPECT_EQ(app::sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-  EXPECT_EQ(app::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-  EXPECT_EQ(app::sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+  EXPECT_EQ(vel::sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(vel::sha256_hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(vel::sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
             "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-  EXPECT_EQ(app::sha256_hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopq"
+  EXPECT_EQ(vel::sha256_hex("abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopq"
                             "rlmnopqrsmnopqrstnopqrstu"),
             "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1");
-  EXPECT_EQ(app::sha256_hex(std::string(1000000, 'a')),
+  EXPECT_EQ(vel::sha256_hex(std::string(1000000, 'a')),
             "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
   // Lengths around the padding boundary (55, 56, 63, 64 bytes).
-  EXPECT_EQ(app::sha256_hex(std::string(55, 'a')), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318");
-  EXPECT_EQ(app::sha256_hex(std::string(56, 'a')), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a");
-  EXPECT_EQ(app::sha256_hex(std::string(64, 'a')), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
+  EXPECT_EQ(vel::sha256_hex(std::string(55, 'a')), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318");
+  EXPECT_EQ(vel::sha256_hex(std::string(56, 'a')), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a");
+  EXPECT_EQ(vel::sha256_hex(std::string(64, 'a')), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
 }
 
 TEST(DeviceId, DecodesTheToolsOutput) {
@@ -84,7 +84,7 @@ TEST(DeviceId, JoinsTheUsableSources) {
       EXPECT_EQ(id, std::nullopt);
       continue;
     }
-    EXPECT_EQ(id, app::sha256_hex(*c.joined));
+    EXPECT_EQ(id, vel::sha256_hex(*c.joined));
   }
   // The Wine outputs' identifier, computed independently of this code.
   const Outputs wine{kWineBoard, kWineDisk, kWineCpu};

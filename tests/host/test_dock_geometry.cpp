@@ -6,13 +6,13 @@
 #include <limits>
 #include <vector>
 
-#include "chatwin/dock_geometry.h"
+#include "docking/dock_geometry.h"
 
 namespace {
 
-using chatwin::DockMove;
-using chatwin::Frame;
-using chatwin::FrameOffset;
+using docking::DockMove;
+using chat::Frame;
+using chat::FrameOffset;
 using shell::MonitorInfo;
 using shell::Point;
 using shell::Size;
@@ -48,24 +48,24 @@ TEST(DockGeometry, RightEdgeOfTheChatWindowsMonitor) {
       {"centre on the shared edge belongs to the right monitor", kDesk, {1000, 0, 2840, 600}, 4480},
       {"centre one pixel left of the shared edge", kDesk, {1000, 0, 2838, 600}, 1920},
       {"monitor above the primary", kStacked, {200, -1000, 1000, -300}, 1600},
-      {"centre off every monitor", kSingle, {1300, 0, 1500, 300}, chatwin::kFallbackRightEdge},
-      {"no monitors listed", kNone, {100, 100, 900, 700}, chatwin::kFallbackRightEdge},
+      {"centre off every monitor", kSingle, {1300, 0, 1500, 300}, docking::kFallbackRightEdge},
+      {"no monitors listed", kNone, {100, 100, 900, 700}, docking::kFallbackRightEdge},
       {"huge frame does not wrap the centre", kSingle,
        {std::numeric_limits<int>::max() - 10, 0, std::numeric_limits<int>::max(), 10},
-       chatwin::kFallbackRightEdge},
+       docking::kFallbackRightEdge},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(chatwin::dock_right_edge(c.monitors, c.chat), c.right_edge);
+    EXPECT_EQ(docking::dock_right_edge(c.monitors, c.chat), c.right_edge);
   }
 }
 
 TEST(DockGeometry, MonitorBoundsAreHalfOpen) {
-  EXPECT_TRUE(chatwin::monitor_at_point(kSingle, 0, 0));
-  EXPECT_TRUE(chatwin::monitor_at_point(kSingle, 1279, 799));
-  EXPECT_FALSE(chatwin::monitor_at_point(kSingle, 1280, 0));
-  EXPECT_FALSE(chatwin::monitor_at_point(kSingle, 0, 800));
-  EXPECT_FALSE(chatwin::monitor_at_point(kSingle, -1, 0));
+  EXPECT_TRUE(docking::monitor_at_point(kSingle, 0, 0));
+  EXPECT_TRUE(docking::monitor_at_point(kSingle, 1279, 799));
+  EXPECT_FALSE(docking::monitor_at_point(kSingle, 1280, 0));
+  EXPECT_FALSE(docking::monitor_at_point(kSingle, 0, 800));
+  EXPECT_FALSE(docking::monitor_at_point(kSingle, -1, 0));
 }
 
 TEST(DockGeometry, LoopPlacement) {
@@ -108,8 +108,8 @@ TEST(DockGeometry, LoopPlacement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const int edge = chatwin::dock_right_edge(c.monitors, c.chat);
-    const DockMove m = chatwin::plan_dock_move(c.chat, c.offset, c.panel, edge, c.now);
+    const int edge = docking::dock_right_edge(c.monitors, c.chat);
+    const DockMove m = docking::plan_dock_move(c.chat, c.offset, c.panel, edge, c.now);
     EXPECT_EQ(m.fits, c.fits);
     ASSERT_EQ(m.move_to.has_value(), c.move_to.has_value());
     if (c.move_to) {
@@ -138,7 +138,7 @@ TEST(DockGeometry, OneOffSnapGoesLeftWhenTheRightIsFull) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const Point p = chatwin::snap_target(c.chat, c.offset, c.width, c.edge);
+    const Point p = docking::snap_target(c.chat, c.offset, c.width, c.edge);
     EXPECT_EQ(p.x, c.target.x);
     EXPECT_EQ(p.y, c.target.y);
   }
@@ -147,11 +147,11 @@ TEST(DockGeometry, OneOffSnapGoesLeftWhenTheRightIsFull) {
 TEST(DockGeometry, ZOrderDue) {
   using namespace std::chrono;
   const steady_clock::time_point t0 = steady_clock::time_point{} + hours(1);
-  const chatwin::ZOrderMemory placed{true, 0x10, 0x20, t0};
+  const docking::ZOrderMemory placed{true, 0x10, 0x20, t0};
   struct Case {
     const char* name;
-    chatwin::ZOrderMemory memory;
-    chatwin::WindowId chat, foreground;
+    docking::ZOrderMemory memory;
+    chat::WindowId chat, foreground;
     milliseconds later;
     bool due;
   };
@@ -164,7 +164,7 @@ TEST(DockGeometry, ZOrderDue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(chatwin::z_order_due(c.memory, c.chat, c.foreground, t0 + c.later), c.due);
+    EXPECT_EQ(docking::z_order_due(c.memory, c.chat, c.foreground, t0 + c.later), c.due);
   }
 }
 

@@ -4,38 +4,38 @@
 
 #include <string>
 
-#include "chatwin/dock_pass.h"
+#include "docking/dock_pass.h"
 
 namespace {
 
-using chatwin::ChatWindowState;
-using chatwin::LoopCounters;
-using chatwin::PassDecision;
-using chatwin::PassFlags;
-using chatwin::PassStep;
+using chat::ChatWindowState;
+using docking::LoopCounters;
+using docking::PassDecision;
+using docking::PassFlags;
+using docking::PassStep;
 
 TEST(DockPass, IdlePassesWorkEveryTwentiethAWakeAtOnce) {
   LoopCounters c;
   int worked = 0;
-  for (int i = 0; i < 200; ++i) worked += chatwin::pass_works(c, false);
+  for (int i = 0; i < 200; ++i) worked += docking::pass_works(c, false);
   EXPECT_EQ(worked, 10);
   EXPECT_EQ(c.pass, 200u);
-  EXPECT_TRUE(chatwin::pass_works(c, true)) << "pass 201 after an event";
-  EXPECT_FALSE(chatwin::pass_works(c, false));
+  EXPECT_TRUE(docking::pass_works(c, true)) << "pass 201 after an event";
+  EXPECT_FALSE(docking::pass_works(c, false));
 }
 
 TEST(DockPass, GracePassesAllWork) {
   LoopCounters c{100, 160, 0};
   int worked = 0;
-  for (int i = 0; i < 60; ++i) worked += chatwin::pass_works(c, false);
+  for (int i = 0; i < 60; ++i) worked += docking::pass_works(c, false);
   EXPECT_EQ(worked, 60) << "passes 101 to 160";
-  EXPECT_FALSE(chatwin::pass_works(c, false)) << "161";
+  EXPECT_FALSE(docking::pass_works(c, false)) << "161";
 }
 
 TEST(DockPass, PaceFollowsTheBackOff) {
-  EXPECT_EQ(chatwin::pass_pause({0, 0, 0}).count(), 8);
-  EXPECT_EQ(chatwin::pass_pause({0, 0, 1}).count(), 50);
-  EXPECT_EQ(chatwin::pass_pause({0, 0, 10}).count(), 50);
+  EXPECT_EQ(docking::pass_pause({0, 0, 0}).count(), 8);
+  EXPECT_EQ(docking::pass_pause({0, 0, 1}).count(), 50);
+  EXPECT_EQ(docking::pass_pause({0, 0, 10}).count(), 50);
 }
 
 // One situation: the flags, what the desktop answers, and what the pass must do.
@@ -118,12 +118,12 @@ TEST(DockPass, WhatEachSituationDoes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string reads;
-    chatwin::PassReads r;
+    docking::PassReads r;
     r.float_exists = [&] { reads += 'f'; return c.float_exists; };
     r.chat_state = [&] { reads += 'c'; return c.chat; };
     r.foreground_is_own = [&] { reads += 'o'; return c.own; };
     r.ball_now = [&] { reads += 'b'; return c.ball_now; };
-    const PassDecision d = chatwin::decide_pass(c.flags, before, r);
+    const PassDecision d = docking::decide_pass(c.flags, before, r);
     EXPECT_EQ(d.step, c.step);
     EXPECT_EQ(d.forget_docked, c.forget);
     EXPECT_EQ(reads, c.reads);
@@ -138,13 +138,13 @@ TEST(DockPass, WhatEachSituationDoes) {
 }
 
 TEST(DockPass, BackOffWhileInOurWindowStopsAtTen) {
-  chatwin::PassReads r;
+  docking::PassReads r;
   r.float_exists = [] { return true; };
   r.chat_state = [] { return ChatWindowState::Snappable; };
   r.foreground_is_own = [] { return true; };
   r.ball_now = [] { return false; };
   LoopCounters c;
-  for (int i = 0; i < 15; ++i) c = chatwin::decide_pass(flags(), c, r).counters;
+  for (int i = 0; i < 15; ++i) c = docking::decide_pass(flags(), c, r).counters;
   EXPECT_EQ(c.backoff, 10u);
 }
 
@@ -153,7 +153,7 @@ TEST(DockPass, FailedPrewarmRetryDelays) {
                                             {7, 60000}, {4000000000u, 60000}};
   for (auto [failures, ms] : cases) {
     SCOPED_TRACE(failures);
-    EXPECT_EQ(chatwin::prewarm_retry_delay(failures).count(), ms);
+    EXPECT_EQ(docking::prewarm_retry_delay(failures).count(), ms);
   }
 }
 

@@ -3,8 +3,8 @@
 
 #include <vector>
 
-#include "app/data_file.h"
-#include "app/export_name.h"
+#include "storage/data_file.h"
+#include "storage/export_name.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ TEST(ExportTarget, NameExtensionAndLabel) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    const auto t = app::export_target(c.filename, c.label, c.ext);
+    const auto t = storage::export_target(c.filename, c.label, c.ext);
     if (c.name.empty()) {
       EXPECT_FALSE(t.has_value());
       continue;
@@ -69,7 +69,7 @@ TEST(UpperCase, FullMappingsAndUntouchedText) {
       {"ﬃ", "FFI"},          {"ｃｓｖ", "ＣＳＶ"},   {"𐐨", "𐐀"},           {"文件123-_.", "文件123-_."},
       {"ǅ", "Ǆ"},            {"", ""},
   };
-  for (const auto& [in, out] : cases) EXPECT_EQ(app::upper_case(in), out) << in;
+  for (const auto& [in, out] : cases) EXPECT_EQ(storage::upper_case(in), out) << in;
 }
 
 struct LoadCase {
@@ -91,15 +91,15 @@ TEST(DataFileLoad, ChoosesTheReadableCopy) {
       {"data file not UTF-8: backup", true, bad, "old", true, "old", true},
       {"both unreadable", true, nullopt, nullopt, false, "读取数据失败: main reason", true},
       {"backup not UTF-8 either", true, nullopt, bad, false, "读取数据失败: main reason", true},
-      {"not UTF-8 and no backup", true, bad, nullopt, false, string("读取数据失败: ") + app::kNotUtf8Text, true},
+      {"not UTF-8 and no backup", true, bad, nullopt, false, string("读取数据失败: ") + storage::kNotUtf8Text, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     bool backup_read = false;
-    const auto r = app::choose_loaded_text(c.main_exists, [&](app::DataCopy which) {
-      if (which == app::DataCopy::Backup) backup_read = true;
-      const auto& bytes = which == app::DataCopy::Main ? c.main : c.backup;
-      return app::FileRead{bytes, bytes ? "" : (which == app::DataCopy::Main ? "main reason" : "backup reason")};
+    const auto r = storage::choose_loaded_text(c.main_exists, [&](storage::DataCopy which) {
+      if (which == storage::DataCopy::Backup) backup_read = true;
+      const auto& bytes = which == storage::DataCopy::Main ? c.main : c.backup;
+      return storage::FileRead{bytes, bytes ? "" : (which == storage::DataCopy::Main ? "main reason" : "backup reason")};
     });
     EXPECT_EQ(r.ok, c.ok);
     EXPECT_EQ(r.text_or_error, c.result);

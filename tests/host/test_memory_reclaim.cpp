@@ -4,13 +4,13 @@
 
 #include <limits>
 
-#include "chatwin/memory_reclaim.h"
+#include "app/memory_reclaim.h"
 
 namespace {
 
-using chatwin::ProcessEntry;
-using chatwin::ReclaimSettings;
-using chatwin::TrimResult;
+using vel::ProcessEntry;
+using app::ReclaimSettings;
+using app::TrimResult;
 
 constexpr uint64_t kMax64 = std::numeric_limits<uint64_t>::max();
 
@@ -41,7 +41,7 @@ TEST(ReclaimSettings, NumbersFromTheEnvironment) {
     SCOPED_TRACE(c.value.value_or("<absent>"));
     std::optional<std::string_view> v;
     if (c.value) v = *c.value;
-    EXPECT_EQ(chatwin::env_u64_or(v, 5000), c.want);
+    EXPECT_EQ(app::env_u64_or(v, 5000), c.want);
   }
 }
 
@@ -56,7 +56,7 @@ TEST(ReclaimSettings, IdleSaturatesAndDebugNeedsExactlyOne) {
   };
   for (const auto& c : idle_cases) {
     SCOPED_TRACE(c.idle);
-    EXPECT_EQ(chatwin::reclaim_settings(std::nullopt, c.idle, std::nullopt).idle_threshold_ms, c.want);
+    EXPECT_EQ(app::reclaim_settings(std::nullopt, c.idle, std::nullopt).idle_threshold_ms, c.want);
   }
   struct DebugCase { std::optional<std::string_view> value; bool on; };
   const DebugCase debug_cases[] = {
@@ -65,9 +65,9 @@ TEST(ReclaimSettings, IdleSaturatesAndDebugNeedsExactlyOne) {
   };
   for (const auto& c : debug_cases) {
     SCOPED_TRACE(std::string(c.value.value_or("<absent>")));
-    EXPECT_EQ(chatwin::reclaim_settings(std::nullopt, std::nullopt, c.value).debug, c.on);
+    EXPECT_EQ(app::reclaim_settings(std::nullopt, std::nullopt, c.value).debug, c.on);
   }
-  const ReclaimSettings defaults = chatwin::reclaim_settings(std::nullopt, std::nullopt, std::nullopt);
+  const ReclaimSettings defaults = app::reclaim_settings(std::nullopt, std::nullopt, std::nullopt);
   EXPECT_EQ(defaults.interval_ms, 5000u);
   EXPECT_EQ(defaults.idle_threshold_ms, 3000u);
 }
@@ -80,18 +80,18 @@ TEST(ReclaimSettings, PauseStaysInItsRangeAndTheStartLineShowsTheValueRead) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.interval);
-    EXPECT_EQ(chatwin::reclaim_pause_ms(c.interval), c.pause);
+    EXPECT_EQ(app::reclaim_pause_ms(c.interval), c.pause);
   }
   ReclaimSettings s;
   s.interval_ms = 50;
-  EXPECT_EQ(chatwin::reclaim_start_line(s),
+  EXPECT_EQ(app::reclaim_start_line(s),
             "[mem] 内存回收线程已启动（每 50ms 检查；判据=用户没在看我们，鼠标停在我们身上且 3 秒没动也回收）");
 }
 
 TEST(ReclaimIdle, TickArithmeticWraps) {
-  EXPECT_EQ(chatwin::input_idle_ms(10'000, 7'000u), 3000u);
-  EXPECT_EQ(chatwin::input_idle_ms(500, 0xFFFFFF00u), 756u) << "the tick count wrapped";
-  EXPECT_EQ(chatwin::input_idle_ms(10'000, std::nullopt), 0u);
+  EXPECT_EQ(app::input_idle_ms(10'000, 7'000u), 3000u);
+  EXPECT_EQ(app::input_idle_ms(500, 0xFFFFFF00u), 756u) << "the tick count wrapped";
+  EXPECT_EQ(app::input_idle_ms(10'000, std::nullopt), 0u);
 }
 
 TEST(TrimTargets, OwnProcessAndItsWebViewDescendants) {
@@ -115,8 +115,8 @@ TEST(TrimTargets, OwnProcessAndItsWebViewDescendants) {
       {608, "msedgewebview2.exe", 607},
       {609, "a.exe", 608}, {610, "msedgewebview2.exe", 609},
   };
-  EXPECT_EQ(chatwin::trim_targets(kOwn, list), (std::vector<uint32_t>{100, 200, 201, 401, 608}));
-  EXPECT_EQ(chatwin::trim_targets(kOwn, {}), (std::vector<uint32_t>{100})) << "no snapshot: own process only";
+  EXPECT_EQ(app::trim_targets(kOwn, list), (std::vector<uint32_t>{100, 200, 201, 401, 608}));
+  EXPECT_EQ(app::trim_targets(kOwn, {}), (std::vector<uint32_t>{100})) << "no snapshot: own process only";
 }
 
 TEST(TrimSummary, ThresholdAndRounding) {
@@ -132,7 +132,7 @@ TEST(TrimSummary, ThresholdAndRounding) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.r.before);
-    EXPECT_EQ(chatwin::trim_summary_line(c.r), c.line);
+    EXPECT_EQ(app::trim_summary_line(c.r), c.line);
   }
 }
 
@@ -146,8 +146,8 @@ struct FakeSystem {
   int trims = 0;
   std::vector<std::string> lines;
 
-  chatwin::ReclaimPorts ports() {
-    chatwin::ReclaimPorts p;
+  app::ReclaimPorts ports() {
+    app::ReclaimPorts p;
     p.sleep = [this](uint64_t ms) { sleeps.push_back(ms); };
     p.foreground_is_own = [this] { return foreground_own; };
     p.cursor_on_own = [this] { return cursor_own; };
@@ -182,7 +182,7 @@ TEST(ReclaimPass, DecidesFromForegroundCursorAndIdleTime) {
       sys.idle = c.idle;
       ReclaimSettings s;
       s.debug = debug;
-      chatwin::reclaim_pass(s, sys.ports());
+      app::reclaim_pass(s, sys.ports());
       EXPECT_EQ(sys.sleeps, (std::vector<uint64_t>{5000})) << "every pass pauses first";
       EXPECT_EQ(sys.trims, c.trims ? 1 : 0);
       EXPECT_EQ(sys.lines, debug ? std::vector<std::string>{c.debug_line} : std::vector<std::string>{})
@@ -196,8 +196,8 @@ TEST(ReclaimPass, SummaryFromSixtyMebibytesAndAClampedPause) {
   sys.result = {2, 60ull * 1024 * 1024, 20ull * 1024 * 1024};
   ReclaimSettings s;
   s.interval_ms = kMax64;  // would overflow a sleep and spin
-  chatwin::reclaim_pass(s, sys.ports());
-  EXPECT_EQ(sys.sleeps, (std::vector<uint64_t>{chatwin::kTrimPauseMaxMs}));
+  app::reclaim_pass(s, sys.ports());
+  EXPECT_EQ(sys.sleeps, (std::vector<uint64_t>{app::kTrimPauseMaxMs}));
   EXPECT_EQ(sys.lines, (std::vector<std::string>{"[mem] 内存回收：2 个进程 60MB → 20MB（还给系统 40MB）"}));
 }
 

@@ -2,12 +2,12 @@
 // premultiplied form.
 #include <gtest/gtest.h>
 
-#include "chatwin/ball_gesture.h"
+#include "ball/ball_gesture.h"
 #include "common/picture.h"
 
 // Generated from ui/ when the build is configured.
 namespace app { std::string_view tray_picture_png(); }
-namespace chatwin { std::string_view ball_picture_png(); }
+namespace ball { std::string_view ball_picture_png(); }
 
 namespace {
 
@@ -15,7 +15,7 @@ TEST(Pictures, BuiltInPicturesDecodeToTheirSizes) {
   struct Case { const char* name; std::string_view bytes; int width, height; };
   const Case cases[] = {
       {"tray", app::tray_picture_png(), 32, 32},
-      {"ball", chatwin::ball_picture_png(), chatwin::kBallWidth, chatwin::kBallHeight},
+      {"ball", ball::ball_picture_png(), ball::kBallWidth, ball::kBallHeight},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 
 #include "session/auth_file.h"
-#include "session/base64.h"
+#include "common/base64.h"
 #include "session/boot_message.h"
 #include "session/session_check.h"
 
 namespace {
 
 using nlohmann::json;
-using session::HttpError;
-using session::HttpResponse;
+using cloud::HttpError;
+using cloud::HttpResponse;
 using session::SessionOutcome;
 
 TEST(Base64, EncodesAndDecodesTheStandardVectors) {
@@ -22,8 +22,8 @@ TEST(Base64, EncodesAndDecodesTheStandardVectors) {
   };
   for (const auto& [bytes, text] : vectors) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(session::base64_encode(bytes), text);
-    EXPECT_EQ(session::base64_decode(text), bytes);
+    EXPECT_EQ(vel::base64_encode(bytes), text);
+    EXPECT_EQ(vel::base64_decode(text), bytes);
   }
 }
 
@@ -32,7 +32,7 @@ TEST(Base64, RefusesTextThatIsNotCanonical) {
                            "a-b_", "===="};
   for (const char* text : refused) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(session::base64_decode(text), std::nullopt);
+    EXPECT_EQ(vel::base64_decode(text), std::nullopt);
   }
 }
 
@@ -48,12 +48,12 @@ TEST(AuthFile, RecoversSealedTokensAndKeepsPlainOnes) {
   };
   struct Case { const char* name; std::string stored; std::string token; };
   const Case cases[] = {
-      {"sealed", session::base64_encode("SEAL:tok-1"), "tok-1"},
+      {"sealed", vel::base64_encode("SEAL:tok-1"), "tok-1"},
       {"plain with spaces kept", "  tok-2 ", "  tok-2 "},
       {"plain that happens to be base64", "abcd", "abcd"},
-      {"sealed bytes that are not text", session::base64_encode(std::string("SEAL:\xff\xfe", 7)),
-       session::base64_encode(std::string("SEAL:\xff\xfe", 7))},
-      {"sealed empty token", session::base64_encode("SEAL:"), ""},
+      {"sealed bytes that are not text", vel::base64_encode(std::string("SEAL:\xff\xfe", 7)),
+       vel::base64_encode(std::string("SEAL:\xff\xfe", 7))},
+      {"sealed empty token", vel::base64_encode("SEAL:"), ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

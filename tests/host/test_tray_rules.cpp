@@ -6,10 +6,10 @@
 
 namespace {
 
-using app::ButtonState;
-using app::MouseButton;
-using app::TrayEvent;
-using app::TrayEventKind;
+using shell::ButtonState;
+using shell::MouseButton;
+using shell::TrayEvent;
+using shell::TrayEventKind;
 using S = app::TrayStep;
 
 const std::vector<S> kShowWithFocus{S::LogShowLine, S::SetManualShow, S::ClearBallState, S::ShowMainUi, S::HideBall};

@@ -13,17 +13,20 @@
 #include <string>
 #include <thread>
 
-#include "app/commands.h"
-#include "app/seams.h"
+#include "shell/commands.h"
+#include "app/screen_switch.h"
 #include "app/startup.h"
 #include "app/states.h"
-#include "chatwin/chat_window.h"
-#include "chatwin/docking.h"
-#include "chatwin/panel_window.h"
-#include "chatwin/web_windows.h"
+#include "chat/chat_finder_win.h"
+#include "webui/float_docking.h"
+#include "webui/float_window.h"
+#include "webui/web_windows.h"
 #include "session/auth_state.h"
 #include "shell/web_window.h"
 #include "wine/shell_fixture.h"
+#include "docking/panel_flags.h"
+#include "shell/app.h"
+#include "app/commands.h"
 
 namespace panel_test {
 
@@ -33,8 +36,8 @@ using namespace std::chrono_literals;
 struct VirtualClock {
   std::atomic<int64_t> elapsed_ns{0};
   std::function<void(std::chrono::milliseconds since_start)> on_sleep;
-  chatwin::Clock clock{
-      [this](chatwin::Millis d) {
+  vel::Clock clock{
+      [this](vel::Millis d) {
         const int64_t now = elapsed_ns.fetch_add(std::chrono::nanoseconds(d).count()) +
                             std::chrono::nanoseconds(d).count();
         if (on_sleep) on_sleep(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::nanoseconds(now)));
@@ -139,21 +142,21 @@ struct World {
   void reset() {
     threads.clear();
     threads.mode = ThreadMode::Queued;
-    chatwin::panel_services().clock = &time.clock;
+    webui::float_services().clock = &time.clock;
     time.on_sleep = nullptr;
     for (const char* label : {"float", "login"}) shell::destroy_window(*app, label);
     log_out();
-    state<app::SnapState>().value = true;
-    state<app::BallState>().value = false;
-    state<app::TopmostState>().value = false;
-    state<app::ManualShowState>().value = false;
-    app::UI_READY = false;
+    state<docking::SnapState>().value = true;
+    state<docking::BallState>().value = false;
+    state<docking::TopmostState>().value = false;
+    state<docking::ManualShowState>().value = false;
+    webui::UI_READY = false;
     app::NATIVE_UI_MODE = false;
-    chatwin::FLOAT_BUILDING = false;
-    chatwin::UNLOAD_PENDING = false;
-    chatwin::COLLAPSED_BY_SNAP = false;
-    chatwin::CHAT_HIDDEN_NOTED = true;
-    chatwin::LAST_DOCKED_CHAT_HWND = nullptr;
+    webui::FLOAT_BUILDING = false;
+    webui::UNLOAD_PENDING = false;
+    docking::COLLAPSED_BY_SNAP = false;
+    docking::CHAT_HIDDEN_NOTED = true;
+    chat::LAST_DOCKED_CHAT_HWND = nullptr;
     ball_shows = ball_hides = trims = builds = 0;
     fail_builds = false;
     threads.refuse = false;
@@ -176,8 +179,8 @@ inline World& world() {
       if (e.kind == shell::RunEventKind::ExitRequested && !e.exit_code) e.prevent_exit = true;
     });
     made->app = made->loop->app;
-    app::APP_HANDLE.store(made->app);
-    chatwin::PanelServices& s = chatwin::panel_services();
+    shell::APP_HANDLE.store(made->app);
+    webui::FloatServices& s = webui::float_services();
     s.clock = &made->time.clock;
     s.start_thread = [made](std::function<void()> body) { return made->threads.start(std::move(body)); };
     s.ball_show = [made] { ++made->ball_shows; };

@@ -12,11 +12,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "app/commands.h"
-#include "app/local_files.h"
+#include "shell/commands.h"
+#include "storage/local_files.h"
 #include "app/states.h"
 #include "session/auth_state.h"
 #include "wine/shell_fixture.h"
+#include "session/session.h"
+#include "shell/app.h"
+#include "app/commands.h"
 
 namespace testing_support {
 
@@ -44,14 +47,14 @@ struct SessionApp {
   std::filesystem::path dir;
 
   SessionApp() {
-    app::APP_HANDLE.store(loop.app);
-    app::STARTUP_CHECK_DONE.store(false);
-    dir = app::app_data_folder(*loop.app).path;
+    shell::APP_HANDLE.store(loop.app);
+    session::STARTUP_CHECK_DONE.store(false);
+    dir = storage::app_data_folder(*loop.app).path;
     clear_files();
   }
   ~SessionApp() {
     clear_files();
-    app::APP_HANDLE.store(nullptr);
+    shell::APP_HANDLE.store(nullptr);
   }
 
   shell::App& app() { return *loop.app; }

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "app/states.h"
-#include "chatwin/ball.h"
-#include "chatwin/ball_gesture.h"
+#include "ball/ball_win.h"
+#include "ball/ball_gesture.h"
 #include "common/picture.h"
 #include "session/auth_state.h"
 #include "wine/capture.h"
 #include "wine/shell_fixture.h"
+#include "docking/panel_flags.h"
+#include "shell/app.h"
 
 namespace {
 
@@ -20,8 +22,8 @@ std::atomic<int> g_ensured{0};
 std::atomic<int> g_opened{0};
 std::atomic<shell::App*> g_opened_with{nullptr};
 
-chatwin::BallRoutines recording_routines() {
-  chatwin::BallRoutines r;
+ball::BallRoutines recording_routines() {
+  ball::BallRoutines r;
   r.ensure_main_window = [] { ++g_ensured; };
   r.open_main_ui = [](shell::App& app) {
     g_opened_with.store(&app);
@@ -39,15 +41,15 @@ shell::Builder program_states() {
 // One application and one ball per process, as in the program.
 shell::App* shared_app() {
   static LoopThread* loop = new LoopThread(program_states());
-  app::APP_HANDLE.store(loop->app);
+  shell::APP_HANDLE.store(loop->app);
   return loop->app;
 }
 
 HWND start_ball() {
   shared_app();
-  chatwin::start_native_ball(recording_routines());
-  wait_until([] { return chatwin::BALL_HWND.load() != nullptr; });
-  return chatwin::BALL_HWND.load();
+  ball::start_native_ball(recording_routines());
+  wait_until([] { return ball::BALL_HWND.load() != nullptr; });
+  return ball::BALL_HWND.load();
 }
 
 RECT rect_of(HWND h) {
@@ -83,20 +85,20 @@ void move_to(POINT at) {
 
 // Posted messages are handled after sent ones, so a show or hide is awaited by its effect.
 void show(HWND ball) {
-  shell::state<app::BallState>(*shared_app()).value.store(true);
-  chatwin::post_ball_show();
+  shell::state<docking::BallState>(*shared_app()).value.store(true);
+  ball::post_ball_show();
   wait_until([&] { return IsWindowVisible(ball) != FALSE; });
 }
 
 void hide(HWND ball) {
-  chatwin::post_ball_hide();
+  ball::post_ball_hide();
   wait_until([&] { return !IsWindowVisible(ball); });
 }
 
-chatwin::BallPoint home() {
+ball::BallPoint home() {
   RECT work{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  return chatwin::ball_home(chatwin::WorkArea{work.left, work.top, work.right, work.bottom});
+  return ball::ball_home(ball::WorkArea{work.left, work.top, work.right, work.bottom});
 }
 
 TEST(Ball, AppearsOnShowWithItsPicture) {
@@ -120,11 +122,11 @@ TEST(Ball, AppearsOnShowWithItsPicture) {
 
   // The DIB holds the built-in picture, premultiplied, and the first frame went out opaque.
   std::string error;
-  const auto picture = vel::decode_png(chatwin::ball_picture_png(), error);
+  const auto picture = vel::decode_png(ball::ball_picture_png(), error);
   ASSERT_TRUE(picture) << error;
-  const chatwin::BallLook look = chatwin::ball_look();
+  const ball::BallLook look = ball::ball_look();
   ASSERT_TRUE(look.has_surface);
-  EXPECT_EQ(look.alpha, chatwin::kAlphaRest);
+  EXPECT_EQ(look.alpha, ball::kAlphaRest);
   EXPECT_EQ(look.bgra, vel::premultiplied_bgra(*picture));
 
   show(ball);
@@ -139,17 +141,17 @@ TEST(Ball, AppearsOnShowWithItsPicture) {
 }
 
 TEST(Ball, ShowsItselfWhenTheMainUiCollapsedBeforeItExisted) {
-  if (chatwin::BALL_HWND.load()) GTEST_SKIP() << "this process started its ball already";
+  if (ball::BALL_HWND.load()) GTEST_SKIP() << "this process started its ball already";
   StderrCapture err;
-  shell::state<app::BallState>(*shared_app()).value.store(true);
-  chatwin::post_ball_show();  // the docking loop collapses the panel at start-up
+  shell::state<docking::BallState>(*shared_app()).value.store(true);
+  ball::post_ball_show();  // the docking loop collapses the panel at start-up
   EXPECT_TRUE(err.wait_for("[ball] show 被调用，但球窗口还没建好"));
 
   HWND ball = start_ball();
   ASSERT_NE(ball, nullptr);
   EXPECT_TRUE(wait_until([&] { return IsWindowVisible(ball) != FALSE; })) << "the ball catches up on the show";
   hide(ball);
-  shell::state<app::BallState>(*shared_app()).value.store(false);
+  shell::state<docking::BallState>(*shared_app()).value.store(false);
 }
 
 TEST(Ball, HoverPrepareAndClickBringsThePanelBack) {
@@ -161,23 +163,23 @@ TEST(Ball, HoverPrepareAndClickBringsThePanelBack) {
   const int opened = g_opened.load();
 
   move_to(center_of(ball));
-  ASSERT_TRUE(wait_until([] { return chatwin::ball_look().alpha == chatwin::kAlphaHover; }));
+  ASSERT_TRUE(wait_until([] { return ball::ball_look().alpha == ball::kAlphaHover; }));
   Sleep(1000);  // more timer ticks with the cursor resting on the ball
   EXPECT_EQ(g_ensured.load(), ensured + 1) << "prepared once when the hover begins";
 
   mouse(MOUSEEVENTF_LEFTDOWN);
-  ASSERT_TRUE(wait_until([] { return chatwin::ball_look().alpha == chatwin::kAlphaPressed; }));
+  ASSERT_TRUE(wait_until([] { return ball::ball_look().alpha == ball::kAlphaPressed; }));
   mouse(MOUSEEVENTF_LEFTUP);
   ASSERT_TRUE(wait_until([&] { return g_opened.load() == opened + 1; }));
   EXPECT_EQ(g_opened_with.load(), shared_app());
-  EXPECT_EQ(chatwin::ball_look().alpha, chatwin::kAlphaHover);
+  EXPECT_EQ(ball::ball_look().alpha, ball::kAlphaHover);
 
   // A release whose press happened elsewhere is a click too.
   PostMessageW(ball, WM_LBUTTONUP, 0, 0);
   EXPECT_TRUE(wait_until([&] { return g_opened.load() == opened + 2; }));
 
   move_to({5, 5});
-  EXPECT_TRUE(wait_until([] { return chatwin::ball_look().alpha == chatwin::kAlphaRest; }));
+  EXPECT_TRUE(wait_until([] { return ball::ball_look().alpha == ball::kAlphaRest; }));
   hide(ball);
 }
 
@@ -197,7 +199,7 @@ TEST(Ball, DragMovesItAndIsNoClick) {
   };
   SetCursorPos(grip.x, grip.y);
   PostMessageW(ball, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-  ASSERT_TRUE(wait_until([] { return chatwin::ball_look().alpha == chatwin::kAlphaPressed; }));
+  ASSERT_TRUE(wait_until([] { return ball::ball_look().alpha == ball::kAlphaPressed; }));
   drag_to({grip.x + 3, grip.y - 3});
   Sleep(200);
   EXPECT_EQ(rect_of(ball).left, start.left) << "3 pixels of slack";
@@ -207,7 +209,7 @@ TEST(Ball, DragMovesItAndIsNoClick) {
   drag_to({grip.x - 190, grip.y - 301});
   ASSERT_TRUE(wait_until([&] { return rect_of(ball).left == start.left - 190; })) << "every move follows";
   PostMessageW(ball, WM_LBUTTONUP, 0, 0);
-  ASSERT_TRUE(wait_until([] { return chatwin::ball_look().alpha != chatwin::kAlphaPressed; }));
+  ASSERT_TRUE(wait_until([] { return ball::ball_look().alpha != ball::kAlphaPressed; }));
   Sleep(100);
   EXPECT_EQ(g_opened.load(), opened) << "a drag is no click";
   EXPECT_EQ(rect_of(ball).right - rect_of(ball).left, 100);

@@ -9,10 +9,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "chatwin/chat_commands.h"
-#include "chatwin/chat_window.h"
-#include "chatwin/delivery.h"
+#include "shell/commands.h"
+#include "chat/chat_commands.h"
+#include "chat/chat_finder_win.h"
+#include "chat/delivery.h"
 #include "wine/chat_lab.h"
 
 namespace {
@@ -27,7 +27,7 @@ const std::string kNotInFront = "未能切换到微信窗口（已复制，可�
 class ChatPaste : public ::testing::Test {
  protected:
   void SetUp() override {
-    chatwin::LAST_DOCKED_CHAT_HWND = nullptr;
+    chat::LAST_DOCKED_CHAT_HWND = nullptr;
     ASSERT_NE(decoy.hwnd(), nullptr);
   }
 
@@ -41,8 +41,8 @@ class ChatPaste : public ::testing::Test {
   void decoy_in_front() { ASSERT_TRUE(decoy.bring_to_front()); }
 
   shell::PageReply call(const char* command, nlohmann::json args = nlohmann::json::object()) {
-    app::CommandContext ctx;
-    auto reply = app::dispatch_in(chatwin::chatwin_command_rows(), ctx, {command, std::move(args), "float"});
+    shell::CommandContext ctx;
+    auto reply = shell::dispatch_in(chat::chat_command_rows(), ctx, {command, std::move(args), "float"});
     EXPECT_TRUE(reply.has_value()) << command;
     return reply.value_or(shell::PageReply::reject("not handled"));
   }
@@ -153,11 +153,11 @@ TEST_F(ChatPaste, FrozenChatWindowDoesNotFreezeTheCaller) {
   // On a thread of its own, so a call that never returns fails here instead of hanging.
   struct Outcome {
     std::atomic<bool> done{false};
-    chatwin::DeliveryResult result;
+    chat::DeliveryResult result;
   };
   auto outcome = std::make_shared<Outcome>();
   std::thread([outcome] {
-    outcome->result = chatwin::paste_to_wechat(kReply);
+    outcome->result = chat::paste_to_wechat(kReply);
     outcome->done = true;
   }).detach();
   ASSERT_TRUE(chat_lab::wait_until([&] { return outcome->done.load(); }, std::chrono::seconds(5)))
@@ -179,7 +179,7 @@ TEST_F(ChatPaste, ChatExecutableWinsOverLargerOtherWindow) {
 TEST_F(ChatPaste, DockedWindowFirstUnlessMinimised) {
   FakeChat* main = start({});
   FakeChat* docked = start({.title = L"聊天", .x = 300, .y = 300, .w = 400, .h = 300});
-  chatwin::LAST_DOCKED_CHAT_HWND = docked->hwnd;
+  chat::LAST_DOCKED_CHAT_HWND = docked->hwnd;
   decoy_in_front();
   ASSERT_TRUE(call("paste_to_wechat", {{"text", "一"}}).resolved);
   EXPECT_EQ(docked->wait_for([](const Report& r) { return !r.text.empty(); }).text, "一");
@@ -212,10 +212,10 @@ TEST_F(ChatPaste, HiddenAndMaximisedWindowsAreRestoredFirst) {
 TEST_F(ChatPaste, TargetProcessIsCheckedAfreshNotFromTheCache) {
   // A process that reused a chat application's id: the cache still has the old name.
   FakeChat* other = start({.exe = L"qqmusic.exe", .title = L"Music", .cls = L"Player"});
-  chatwin::EXE_NAME_CACHE.remember(other->pid(), "wechat.exe");
-  ASSERT_TRUE(chatwin::is_chat_process(other->pid())) << "the cache says chat";
-  ASSERT_FALSE(chatwin::is_chat_process_now(other->pid()));
-  chatwin::LAST_DOCKED_CHAT_HWND = other->hwnd;
+  chat::EXE_NAME_CACHE.remember(other->pid(), "wechat.exe");
+  ASSERT_TRUE(chat::is_chat_process(other->pid())) << "the cache says chat";
+  ASSERT_FALSE(chat::is_chat_process_now(other->pid()));
+  chat::LAST_DOCKED_CHAT_HWND = other->hwnd;
   decoy_in_front();
   auto reply = call("paste_to_wechat", {{"text", kReply}});
   EXPECT_FALSE(reply.resolved);

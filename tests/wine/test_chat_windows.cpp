@@ -5,20 +5,21 @@
 
 #include <gtest/gtest.h>
 
-#include "app/commands.h"
-#include "app/seams.h"
-#include "chatwin/chat_commands.h"
-#include "chatwin/chat_window.h"
-#include "chatwin/foreground.h"
+#include "shell/commands.h"
+#include "app/screen_switch.h"
+#include "chat/chat_commands.h"
+#include "chat/chat_finder_win.h"
+#include "shell/foreground_win.h"
 #include "shell/web_window.h"
 #include "wine/chat_lab.h"
 #include "wine/shell_fixture.h"
+#include "shell/notify_area.h"
 
 namespace {
 
 using chat_lab::FakeChat;
 using chat_lab::FakeOptions;
-using chatwin::ChatWindowState;
+using chat::ChatWindowState;
 using testing_support::LoopThread;
 
 // As the program does: the loop goes on when its last window is gone.
@@ -46,14 +47,14 @@ TEST(ChatWindows, FinderOnTheRealDesktop) {
   ASSERT_TRUE(tray && small_hidden && qq);
   ASSERT_TRUE(decoy.bring_to_front());
 
-  EXPECT_EQ(chatwin::find_chat_window(), qq->hwnd) << "the tray helper is larger but never chosen";
-  chatwin::activate_chat_window(tray->hwnd);
+  EXPECT_EQ(chat::find_chat_window(), qq->hwnd) << "the tray helper is larger but never chosen";
+  chat::activate_chat_window(tray->hwnd);
   Sleep(100);
   EXPECT_EQ(GetForegroundWindow(), decoy.hwnd()) << "tray helpers are never activated";
-  EXPECT_FALSE(chatwin::is_usable_chat_window(tray->hwnd));
+  EXPECT_FALSE(chat::is_usable_chat_window(tray->hwnd));
 
-  app::CommandContext ctx;
-  auto reply = app::dispatch_in(chatwin::chatwin_command_rows(), ctx, {"debug_windows", {}, "float"});
+  shell::CommandContext ctx;
+  auto reply = shell::dispatch_in(chat::chat_command_rows(), ctx, {"debug_windows", {}, "float"});
   ASSERT_TRUE(reply && reply->resolved);
   const std::string qq_line = "[pid=" + std::to_string(qq->pid()) + "] [TXGuiFoundation] QQ (50,60,750,560)";
   int qq_lines = 0, hidden_lines = 0;
@@ -71,22 +72,22 @@ TEST(ChatWindows, FollowedWindowMinimisedAndRestored) {
   ASSERT_TRUE(chat);
   ASSERT_TRUE(chat_lab::Decoy::get().bring_to_front());
 
-  auto hit = chatwin::find_chat_window_state();
+  auto hit = chat::find_chat_window_state();
   EXPECT_EQ(hit.window, chat->hwnd);
   EXPECT_EQ(hit.state, ChatWindowState::Snappable);
 
   ShowWindow(chat->hwnd, SW_MINIMIZE);
   ASSERT_TRUE(chat_lab::wait_until([&] { return IsIconic(chat->hwnd) != FALSE; }));
-  hit = chatwin::find_chat_window_state();
+  hit = chat::find_chat_window_state();
   EXPECT_EQ(hit.window, chat->hwnd);
   EXPECT_EQ(hit.state, ChatWindowState::MinimisedOrHidden);
 
   ShowWindow(chat->hwnd, SW_SHOWNOACTIVATE);
   ASSERT_TRUE(chat_lab::wait_until([&] { return IsIconic(chat->hwnd) == FALSE; }));
-  EXPECT_EQ(chatwin::find_chat_window_state().state, ChatWindowState::Snappable);
+  EXPECT_EQ(chat::find_chat_window_state().state, ChatWindowState::Snappable);
 
   chat->end();
-  EXPECT_EQ(chatwin::find_chat_window_state().state, ChatWindowState::NotFound);
+  EXPECT_EQ(chat::find_chat_window_state().state, ChatWindowState::NotFound);
 }
 
 TEST(ChatWindows, OwnWindowByTitleIsNeverAnotherProcesss) {
@@ -97,10 +98,10 @@ TEST(ChatWindows, OwnWindowByTitleIsNeverAnotherProcesss) {
   ASSERT_EQ(shell::build_window(*loop.app, own_window("login", "登录 - Tessavineapp")), std::nullopt);
   auto login = static_cast<HWND>(shell::window_native_handle(*loop.app, "login"));
 
-  EXPECT_EQ(chatwin::find_own_window_by_title("登录"), login) << "hidden, and ours";
-  EXPECT_EQ(chatwin::find_own_window_by_title("Dorvanel"), nullptr);
+  EXPECT_EQ(shell::find_own_window_by_title("登录"), login) << "hidden, and ours";
+  EXPECT_EQ(shell::find_own_window_by_title("Dorvanel"), nullptr);
   shell::destroy_window(*loop.app, "login");
-  EXPECT_EQ(chatwin::find_own_window_by_title("登录"), nullptr) << "the other process's window is not ours";
+  EXPECT_EQ(shell::find_own_window_by_title("登录"), nullptr) << "the other process's window is not ours";
 }
 
 TEST(ChatWindows, WaitForOwnWindowRevealsWithoutActivating) {
@@ -110,14 +111,14 @@ TEST(ChatWindows, WaitForOwnWindowRevealsWithoutActivating) {
   auto& decoy = chat_lab::Decoy::get();
   ASSERT_TRUE(decoy.bring_to_front());
 
-  EXPECT_EQ(chatwin::wait_for_own_window("Dorvanel"), panel);
+  EXPECT_EQ(shell::wait_for_own_window("Dorvanel"), panel);
   EXPECT_TRUE(IsWindowVisible(panel));
   EXPECT_EQ(GetForegroundWindow(), decoy.hwnd());
 
   int pauses = 0;
-  chatwin::Clock counting{[&](chatwin::Millis ms) { pauses += ms == chatwin::Millis(16); },
+  vel::Clock counting{[&](vel::Millis ms) { pauses += ms == vel::Millis(16); },
                           [] { return std::chrono::steady_clock::now(); }};
-  EXPECT_EQ(chatwin::wait_for_own_window("没有这个窗口", counting), nullptr);
+  EXPECT_EQ(shell::wait_for_own_window("没有这个窗口", counting), nullptr);
   EXPECT_EQ(pauses, 90);
 }
 
@@ -132,12 +133,12 @@ TEST(ChatWindows, ForceForegroundBringsOwnWindowForwardAndLeavesItNotTopmost) {
   SetForegroundWindow(chat->hwnd);
   ASSERT_TRUE(chat_lab::wait_until([&] { return GetForegroundWindow() == chat->hwnd; }));
 
-  const auto first = chatwin::force_foreground(panel);
+  const auto first = shell::force_foreground(panel);
   EXPECT_TRUE(first.foreground);
   EXPECT_EQ(GetForegroundWindow(), panel);
   EXPECT_FALSE(GetWindowLongPtrW(panel, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
-  const auto again = chatwin::force_foreground(panel);
+  const auto again = shell::force_foreground(panel);
   EXPECT_EQ(again.retries, 0);
   EXPECT_TRUE(again.foreground);
 }
@@ -157,7 +158,7 @@ TEST(ChatWindows, TaskbarCreatedIsBroadcast) {
   ASSERT_NE(listener, nullptr);
   ASSERT_NE(message, 0u);
 
-  app::broadcast_taskbar_created();
+  shell::broadcast_taskbar_created();
   chat_lab::wait_until([] {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);

@@ -5,10 +5,9 @@
 
 #include <filesystem>
 
-#include "app/commands.h"
+#include "shell/commands.h"
 #include "app/device_id_win.h"
-#include "app/files_commands.h"
-#include "app/sha256.h"
+#include "common/sha256.h"
 #include "wine/capture.h"
 
 namespace {
@@ -20,8 +19,8 @@ bool is_lower_hex_64(const std::string& s) {
 }
 
 TEST(DeviceId, RealRunIsStable) {
-  app::CommandContext ctx;
-  auto first = app::dispatch_in(app::files_command_rows(), ctx, {"get_device_fingerprint", nlohmann::json::object(), "login"});
+  shell::CommandContext ctx;
+  auto first = shell::dispatch_in(app::device_command_rows(), ctx, {"get_device_fingerprint", nlohmann::json::object(), "login"});
   ASSERT_TRUE(first && first->resolved) << (first ? first->value.dump() : "not handled");
   const std::string id = first->value.get<std::string>();
   EXPECT_TRUE(is_lower_hex_64(id)) << id;
@@ -35,7 +34,7 @@ TEST(DeviceId, RealRunIsStable) {
   ASSERT_TRUE(cpu_text.has_value()) << "the tool's UTF-16 output must decode";
   const auto cpu_value = app::source_value(app::HardwareSource::Processor, *cpu_text);
   ASSERT_TRUE(cpu_value.has_value());
-  EXPECT_EQ(id, app::sha256_hex("None|WINEHDISK|" + *cpu_value));
+  EXPECT_EQ(id, vel::sha256_hex("None|WINEHDISK|" + *cpu_value));
 }
 
 TEST(DeviceId, ToolIsNeverTakenFromTheSearchPath) {
@@ -63,7 +62,7 @@ TEST(DeviceId, ToolIsNeverTakenFromTheSearchPath) {
   SetCurrentDirectoryW(old_dir);
 
   ASSERT_TRUE(id.has_value());
-  EXPECT_NE(*id, app::sha256_hex("PLANTED|PLANTED|PLANTED"));
+  EXPECT_NE(*id, vel::sha256_hex("PLANTED|PLANTED|PLANTED"));
   EXPECT_EQ(*id, app::device_fingerprint());
 }
 

@@ -7,11 +7,15 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
-#include "chatwin/chat_window.h"
-#include "chatwin/docking.h"
+#include "chat/chat_finder_win.h"
+#include "webui/float_docking.h"
 #include "wine/capture.h"
 #include "wine/chat_lab.h"
 #include "wine/panel_fixture.h"
+#include "docking/panel_flags.h"
+#include "webui/float_window.h"
+#include "app/screen_switch.h"
+#include "docking/chat_event_hook.h"
 
 namespace {
 
@@ -26,8 +30,8 @@ struct DockingLoop {
   std::atomic<bool> wake{false};
   std::atomic<bool> stop{false};
   std::thread thread;
-  explicit DockingLoop(shell::App& app, const chatwin::Clock& clock = chatwin::real_clock())
-      : thread([&app, &clock, this] { chatwin::run_snap_loop(app, wake, clock, stop); }) {}
+  explicit DockingLoop(shell::App& app, const vel::Clock& clock = vel::real_clock())
+      : thread([&app, &clock, this] { webui::run_docking_loop(app, wake, clock, stop); }) {}
   ~DockingLoop() {
     stop = true;
     thread.join();
@@ -59,8 +63,8 @@ class Docking : public ::testing::Test {
     w.prewarm();  // built hidden, as at a start with a saved session
     // From here on the panel's threads are real and wait in real time; the page is ready.
     w.threads.mode = ThreadMode::Real;
-    chatwin::panel_services().clock = &chatwin::real_clock();
-    app::UI_READY = true;
+    webui::float_services().clock = &vel::real_clock();
+    webui::UI_READY = true;
   }
   void TearDown() override { w.reset(); }
 
@@ -72,7 +76,7 @@ class Docking : public ::testing::Test {
   // Docked: shown, flush right of the chat window's frame (Wine has no DWM frame: the offset is 0).
   bool docked_to(HWND chat) {
     const RECT r = rect_of(chat);
-    return w.float_visible() && panel_at(r.right, r.top) && chatwin::LAST_DOCKED_CHAT_HWND.load() == chat;
+    return w.float_visible() && panel_at(r.right, r.top) && chat::LAST_DOCKED_CHAT_HWND.load() == chat;
   }
 
   // What the failure message shows of the panel and the chat window.
@@ -81,7 +85,7 @@ class Docking : public ::testing::Test {
     const shell::Point p = panel_at();
     return fmt::format("panel at {},{} visible={}; chat {},{}-{},{}; docked to {} (chat {}); foreground {}", p.x, p.y,
                        w.float_visible(), r.left, r.top, r.right, r.bottom,
-                       fmt::ptr(chatwin::LAST_DOCKED_CHAT_HWND.load()), fmt::ptr(chat),
+                       fmt::ptr(chat::LAST_DOCKED_CHAT_HWND.load()), fmt::ptr(chat),
                        fmt::ptr(GetForegroundWindow()));
   }
 
@@ -117,7 +121,7 @@ TEST_F(Docking, NoRoomOnTheRightLeavesThePanelAndTheSnapPutsItLeft) {
   const shell::Point start = panel_at();
   {
     DockingLoop loop(*w.app);
-    ASSERT_TRUE(wait_until([&] { return chatwin::LAST_DOCKED_CHAT_HWND.load() == chat->hwnd && w.float_visible(); }));
+    ASSERT_TRUE(wait_until([&] { return chat::LAST_DOCKED_CHAT_HWND.load() == chat->hwnd && w.float_visible(); }));
     Sleep(500);
     EXPECT_TRUE(panel_at(start.x, start.y)) << "no room between x=1200 and the 1280 edge";
   }
@@ -155,7 +159,7 @@ TEST_F(Docking, SnapCommandAnswers) {
       const RECT r = rect_of(chat->hwnd);
       EXPECT_TRUE(panel_at(r.right, r.top));
     }
-    EXPECT_EQ(chatwin::LAST_DOCKED_CHAT_HWND.load(), nullptr) << "the snap docks nothing";
+    EXPECT_EQ(chat::LAST_DOCKED_CHAT_HWND.load(), nullptr) << "the snap docks nothing";
   }
 }
 
@@ -171,18 +175,18 @@ TEST_F(Docking, CollapsesWhenTheChatWindowIsMinimisedAndComesBackWithIt) {
     SCOPED_TRACE(round);
     ShowWindow(chat->hwnd, SW_MINIMIZE);
     ASSERT_TRUE(wait_until([&] {
-      return w.state<app::BallState>().value.load() && !w.float_visible() && w.ball_shows == round;
+      return w.state<docking::BallState>().value.load() && !w.float_visible() && w.ball_shows == round;
     })) << describe(chat->hwnd);
-    EXPECT_TRUE(chatwin::COLLAPSED_BY_SNAP);
+    EXPECT_TRUE(docking::COLLAPSED_BY_SNAP);
     EXPECT_EQ(w.ball_shows, round);
-    EXPECT_EQ(chatwin::LAST_DOCKED_CHAT_HWND.load(), nullptr);
+    EXPECT_EQ(chat::LAST_DOCKED_CHAT_HWND.load(), nullptr);
     EXPECT_TRUE(w.float_exists()) << "hidden; the unload waits 300 s";
 
     ShowWindow(chat->hwnd, SW_RESTORE);
     SetForegroundWindow(chat->hwnd);
     ASSERT_TRUE(wait_until([&] { return docked_to(chat->hwnd); })) << describe(chat->hwnd);
-    EXPECT_FALSE(w.state<app::BallState>().value);
-    EXPECT_FALSE(chatwin::COLLAPSED_BY_SNAP);
+    EXPECT_FALSE(w.state<docking::BallState>().value);
+    EXPECT_FALSE(docking::COLLAPSED_BY_SNAP);
     EXPECT_GE(w.ball_hides, round);
     EXPECT_EQ(GetForegroundWindow(), chat->hwnd) << "brought back without taking the keyboard";
   }
@@ -194,28 +198,28 @@ TEST_F(Docking, AHandShownPanelStaysWithoutAChatWindowAndDocksWhenOneComes) {
   chat_lab::FakeChat* other = lab.start({.exe = L"notes.exe", .title = L"Notes", .cls = L"NotesWindow", .x = 500});
   ASSERT_NE(other, nullptr);
   // The tray's "show": by hand, in front; then the user goes to another program.
-  w.state<app::ManualShowState>().value = true;
+  w.state<docking::ManualShowState>().value = true;
   app::show_main_ui(*w.app, true);
   ASSERT_TRUE(wait_until([&] { return w.float_visible(); }));
   SetForegroundWindow(other->hwnd);
   DockingLoop loop(*w.app);
   Sleep(600);
   EXPECT_TRUE(w.float_visible()) << "shown by hand: docking leaves it up";
-  EXPECT_FALSE(w.state<app::BallState>().value);
+  EXPECT_FALSE(w.state<docking::BallState>().value);
 
   chat_lab::FakeChat* chat = lab.start(chat_at());
   ASSERT_NE(chat, nullptr);
   SetForegroundWindow(chat->hwnd);
   ASSERT_TRUE(wait_until([&] { return docked_to(chat->hwnd); })) << describe(chat->hwnd);
-  EXPECT_FALSE(w.state<app::ManualShowState>().value) << "docking took over";
+  EXPECT_FALSE(w.state<docking::ManualShowState>().value) << "docking took over";
 
   // Every chat window closed: hidden, and no ball.
   chat->end();
   SetForegroundWindow(other->hwnd);
   ASSERT_TRUE(wait_until([&] { return !w.float_visible(); }));
-  EXPECT_FALSE(w.state<app::BallState>().value);
+  EXPECT_FALSE(w.state<docking::BallState>().value);
   EXPECT_EQ(w.ball_shows, 0);
-  EXPECT_EQ(chatwin::LAST_DOCKED_CHAT_HWND.load(), nullptr);
+  EXPECT_EQ(chat::LAST_DOCKED_CHAT_HWND.load(), nullptr);
 
   // ... and it comes back beside the next one.
   chat = lab.start(chat_at(50, 60));
@@ -238,13 +242,13 @@ TEST_F(Docking, NoDockingWhenSwitchedOffOrLoggedOut) {
       w.log_out();
     } else {
       EXPECT_TRUE(w.call("float", "set_snap", {{"enabled", false}}).resolved);
-      EXPECT_TRUE(wait_until([&] { return chatwin::LAST_DOCKED_CHAT_HWND.load() == nullptr; }));
+      EXPECT_TRUE(wait_until([&] { return chat::LAST_DOCKED_CHAT_HWND.load() == nullptr; }));
     }
     const shell::Point before = panel_at();
     move_to(chat->hwnd, 150, 150);
     Sleep(500);
     EXPECT_TRUE(panel_at(before.x, before.y));
-    if (logged_out) EXPECT_EQ(chatwin::LAST_DOCKED_CHAT_HWND.load(), chat->hwnd) << "kept while logged out";
+    if (logged_out) EXPECT_EQ(chat::LAST_DOCKED_CHAT_HWND.load(), chat->hwnd) << "kept while logged out";
 
     if (logged_out) w.log_in(); else w.call("float", "set_snap", {{"enabled", true}});
     EXPECT_TRUE(wait_until([&] { return docked_to(chat->hwnd); })) << describe(chat->hwnd);
@@ -272,7 +276,7 @@ TEST_F(Docking, ShowingThePanelLeavesTheKeyboardWithTheChatWindow) {
     SetForegroundWindow(chat->hwnd);
     ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == chat->hwnd; }));
 
-    chatwin::show_main_window_worker(*w.app, c.focus);
+    webui::show_main_window_worker(*w.app, c.focus);
     EXPECT_TRUE(IsWindowVisible(panel));
     EXPECT_FALSE(IsIconic(panel));
     EXPECT_EQ(GetForegroundWindow(), c.focus ? panel : chat->hwnd);
@@ -285,7 +289,7 @@ TEST_F(Docking, TheHookWakesTheLoopForChatWindowsOnly) {
   bool installed = false;
   std::thread hook([&] {
     hook_thread = GetCurrentThreadId();
-    installed = chatwin::win_event_watch_loop(&wake);
+    installed = docking::win_event_watch_loop(&wake);
   });
   chat_lab::FakeChat* chat = lab.start(chat_at());
   chat_lab::FakeChat* other = lab.start({.exe = L"notes.exe", .title = L"Notes", .cls = L"NotesWindow"});
@@ -330,7 +334,7 @@ TEST_F(Docking, AFailedPrewarmIsRetriedLaterAndAShowStillBuildsAtOnce) {
   w.fail_builds = true;
   w.builds = 0;
   w.threads.mode = ThreadMode::Inline;
-  chatwin::panel_services().clock = &w.time.clock;
+  webui::float_services().clock = &w.time.clock;
   {
     // Ten seconds of virtual time: working passes every 160 ms, pre-warms after 0, 2 and 6 s.
     DockingLoop* loop = nullptr;
@@ -344,7 +348,7 @@ TEST_F(Docking, AFailedPrewarmIsRetriedLaterAndAShowStillBuildsAtOnce) {
   }
   w.time.on_sleep = nullptr;
   EXPECT_EQ(w.builds, 3);
-  EXPECT_FALSE(chatwin::FLOAT_BUILDING);
+  EXPECT_FALSE(webui::FLOAT_BUILDING);
   EXPECT_EQ(testing_support::count_of(err.text(), "[float] 预热失败（不影响使用，点开会现建）: no web view here"), 3u);
 
   app::show_main_ui(*w.app, false);
@@ -353,7 +357,7 @@ TEST_F(Docking, AFailedPrewarmIsRetriedLaterAndAShowStillBuildsAtOnce) {
   app::show_main_ui(*w.app, false);
   EXPECT_EQ(w.builds, 5);
   EXPECT_TRUE(w.float_visible());
-  EXPECT_TRUE(chatwin::prewarm_allowed_now()) << "a build that worked ends the wait";
+  EXPECT_TRUE(webui::prewarm_allowed_now()) << "a build that worked ends the wait";
 }
 
 }  // namespace

@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "app/commands.h"
-#include "app/files_commands.h"
-#include "app/local_files.h"
-#include "common/win_text.h"
+#include "shell/commands.h"
+#include "storage/storage_commands.h"
+#include "storage/local_files.h"
+#include "common/text_win.h"
 #include "wine/capture.h"
 #include "wine/shell_fixture.h"
 
@@ -137,8 +137,8 @@ std::future<Shown> answer_dialog(std::wstring typed, bool confirm_overwrite = fa
 }
 
 shell::PageReply call(testing_support::LoopThread& loop, const std::string& name, nlohmann::json args) {
-  app::CommandContext ctx{loop.app, &shell::states(*loop.app), "float"};
-  auto reply = app::dispatch_in(app::files_command_rows(), ctx, {name, std::move(args), "float"});
+  shell::CommandContext ctx{loop.app, &shell::states(*loop.app), "float"};
+  auto reply = shell::dispatch_in(storage::storage_command_rows(), ctx, {name, std::move(args), "float"});
   EXPECT_TRUE(reply.has_value()) << name;
   return reply.value_or(shell::PageReply::reject("not handled"));
 }
@@ -225,7 +225,7 @@ TEST(ExportFile, CancelEmptyNameAndWriteFailure) {
 struct DebugLogGuard {
   fs::path path;
   std::optional<std::string> before;
-  explicit DebugLogGuard(shell::App& app) : path(*app::app_data_folder(app) / L"debug.log"), before(read_bytes(path)) {}
+  explicit DebugLogGuard(shell::App& app) : path(*storage::app_data_folder(app) / L"debug.log"), before(read_bytes(path)) {}
   ~DebugLogGuard() {
     std::error_code ec;
     fs::remove(path, ec);

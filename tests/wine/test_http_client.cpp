@@ -12,11 +12,12 @@
 #include <thread>
 
 #include "app/states.h"
-#include "session/ai_client.h"
-#include "session/api_base.h"
+#include "cloud/ai_client.h"
+#include "cloud/api_base.h"
 #include "session/auth_state.h"
-#include "session/http_client.h"
+#include "cloud/http_client.h"
 #include "wine/shell_fixture.h"
+#include "shell/app.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ TEST(AiClient, EnvelopeOffTheWire) {
   ApiVariable api(server.base() + "///");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.route);
-    const auto r = session::post_ai_json(c.route, nlohmann::json::object());
+    const auto r = cloud::post_ai_json(c.route, nlohmann::json::object(), "");
     EXPECT_EQ(r.ok, c.ok) << r.error;
     if (c.ok) {
       EXPECT_EQ(r.data, c.data);
@@ -185,9 +186,8 @@ TEST(AiClient, SendsJsonAndTheSessionToken) {
   ApiVariable api(server.base());
   const nlohmann::json body = {{"scenario", "礼貌"}, {"message", "在吗"}, {"count", 3}};
 
-  // No application handle yet: the request still goes out, with an empty bearer token.
-  ASSERT_EQ(app::APP_HANDLE.load(), nullptr);
-  auto r = session::post_ai_json("/ai/generate", body);
+  // No session: the request still goes out, with an empty bearer token.
+  auto r = cloud::post_ai_json("/ai/generate", body, "");
   ASSERT_TRUE(r.ok) << r.error;
   {
     std::lock_guard g(seen.lock);
@@ -202,7 +202,7 @@ TEST(AiClient, SendsJsonAndTheSessionToken) {
     // On the wire: "Bearer " with nothing behind, after the content type.
     RawServer raw([](SOCKET s) { send_text(s, "HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\n{\"code\":0}"); });
     ApiVariable raw_api(raw.base());
-    EXPECT_TRUE(session::post_ai_json("/ai/generate", body).ok);
+    EXPECT_TRUE(cloud::post_ai_json("/ai/generate", body, "").ok);
     const std::string head = raw.received();
     EXPECT_TRUE(head.starts_with("POST /api/ai/generate HTTP/1.1\r\n")) << head;
     const size_t type = head.find("\r\nContent-Type: application/json\r\n");
@@ -212,20 +212,7 @@ TEST(AiClient, SendsJsonAndTheSessionToken) {
     EXPECT_LT(type, auth_line);
   }
 
-  shell::Builder builder;
-  auto auth = std::make_shared<session::AuthState>();
-  builder.states.manage(auth);
-  testing_support::LoopThread loop(std::move(builder));
-  struct HandleGuard {
-    explicit HandleGuard(shell::App* a) { app::APP_HANDLE.store(a); }
-    ~HandleGuard() { app::APP_HANDLE.store(nullptr); }
-  } handle(loop.app);
-  r = session::post_ai_json("/ai/generate", body);
-  EXPECT_TRUE(r.ok) << r.error;
-  EXPECT_EQ(seen.last_authorization(), "Bearer") << "handle set, no session";
-
-  auth->set_token("tok-123.abc");
-  r = session::post_ai_json("/ai/generate", body);
+  r = cloud::post_ai_json("/ai/generate", body, "tok-123.abc");
   EXPECT_TRUE(r.ok) << r.error;
   EXPECT_EQ(seen.last_authorization(), "Bearer tok-123.abc");
 }
@@ -239,51 +226,51 @@ TEST(AiClient, TheWholeExchangeHasOneTimeLimit) {
   });
   ApiVariable api(server.base());
   const auto start = Clock::now();
-  const auto r = session::post_ai_json("/ai/slow", nlohmann::json::object(), 800ms);
+  const auto r = cloud::post_ai_json("/ai/slow", nlohmann::json::object(), "", 800ms);
   const auto took = Clock::now() - start;
   EXPECT_FALSE(r.ok);
   EXPECT_TRUE(is_unreachable_text(r.error)) << r.error;
   EXPECT_LT(took, 1700ms) << "the wait for the headers is limited";
 
   // The same server answers within a longer limit.
-  EXPECT_TRUE(session::post_ai_json("/ai/slow", nlohmann::json::object(), 10s).ok);
+  EXPECT_TRUE(cloud::post_ai_json("/ai/slow", nlohmann::json::object(), "", 10s).ok);
 }
 
 struct BrokenCase {
   const char* why;
   std::function<void(SOCKET)> server;
-  session::HttpError kind;
+  cloud::HttpError kind;
 };
 
 TEST(HttpClient, BrokenExchangesAreFailures) {
   const BrokenCase cases[] = {
-      {"connection dropped before any answer", [](SOCKET) {}, session::HttpError::Transport},
+      {"connection dropped before any answer", [](SOCKET) {}, cloud::HttpError::Transport},
       {"body cut short of its length",
        [](SOCKET s) { send_text(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 100\r\n\r\n{\"code\":0,"); },
-       session::HttpError::Transport},
+       cloud::HttpError::Transport},
       {"body stalls past the limit",
        [](SOCKET s) {
          send_text(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 40\r\n\r\n{\"code\":0,");
          std::this_thread::sleep_for(1800ms);
        },
-       session::HttpError::Timeout},
+       cloud::HttpError::Timeout},
       {"headers never end",
        [](SOCKET s) {
          send_text(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n");
          std::this_thread::sleep_for(1800ms);
        },
-       session::HttpError::Timeout},
+       cloud::HttpError::Timeout},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     RawServer server(c.server);
-    session::HttpRequest req = session::ai_request(server.base(), "/ai/generate", "t", {{"a", 1}}, 800ms);
+    cloud::HttpRequest req = cloud::ai_request(server.base(), "/ai/generate", "t", {{"a", 1}}, 800ms);
     const auto start = Clock::now();
-    const auto r = session::http_request(req);
+    const auto r = cloud::http_request(req);
     EXPECT_LT(Clock::now() - start, 1600ms);
     EXPECT_EQ(r.error, c.kind) << r.error_text << " status " << r.status << " body " << r.body;
     EXPECT_FALSE(r.error_text.empty());
-    EXPECT_TRUE(is_unreachable_text(session::ai_result_from(r).error));
+    EXPECT_TRUE(is_unreachable_text(cloud::ai_result_from(r).error));
   }
 }
 
@@ -294,38 +281,38 @@ TEST(HttpClient, UnusableAddresses) {
     RawServer probe([](SOCKET) {});
     closed_port = probe.port;
     // Connect once so the probe's accept returns and the port is released.
-    session::http_request(session::ai_request(probe.base(), "/", "", nullptr, 1000ms));
+    cloud::http_request(cloud::ai_request(probe.base(), "/", "", nullptr, 1000ms));
   }
   struct Case {
     const char* why;
     std::string base;
-    session::HttpError kind;
+    cloud::HttpError kind;
   } cases[] = {
-      {"refused connection", "http://127.0.0.1:" + std::to_string(closed_port) + "/api", session::HttpError::Connect},
-      {"empty base has no host", "", session::HttpError::BadUrl},
-      {"base ending in a space", "http://127.0.0.1:" + std::to_string(closed_port) + "/api ", session::HttpError::BadUrl},
-      {"other scheme", "ftp://127.0.0.1/api", session::HttpError::BadUrl},
+      {"refused connection", "http://127.0.0.1:" + std::to_string(closed_port) + "/api", cloud::HttpError::Connect},
+      {"empty base has no host", "", cloud::HttpError::BadUrl},
+      {"base ending in a space", "http://127.0.0.1:" + std::to_string(closed_port) + "/api ", cloud::HttpError::BadUrl},
+      {"other scheme", "ftp://127.0.0.1/api", cloud::HttpError::BadUrl},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
-    const auto r = session::http_request(session::ai_request(c.base, "/ai/generate", "", nullptr, 2000ms));
+    const auto r = cloud::http_request(cloud::ai_request(c.base, "/ai/generate", "", nullptr, 2000ms));
     EXPECT_EQ(r.error, c.kind) << r.error_text;
-    EXPECT_TRUE(is_unreachable_text(session::ai_result_from(r).error));
+    EXPECT_TRUE(is_unreachable_text(cloud::ai_result_from(r).error));
   }
 }
 
 TEST(ApiBase, EnvironmentAndBuiltInDefault) {
   SetEnvironmentVariableW(L"VELMARINTH_API", nullptr);
-  EXPECT_EQ(session::api_base(), "http://127.0.0.1:18650/api");
+  EXPECT_EQ(cloud::api_base(), "http://127.0.0.1:18650/api");
   {
     ApiVariable api("http://127.0.0.1:1/api///");
-    EXPECT_EQ(session::api_base(), "http://127.0.0.1:1/api") << "read again on every call";
+    EXPECT_EQ(cloud::api_base(), "http://127.0.0.1:1/api") << "read again on every call";
   }
   SetEnvironmentVariableW(L"VELMARINTH_API", L"");
-  EXPECT_EQ(session::api_base(), "");
+  EXPECT_EQ(cloud::api_base(), "");
   const wchar_t lone_surrogate[] = {L'h', 0xD800, L'/', 0};
   SetEnvironmentVariableW(L"VELMARINTH_API", lone_surrogate);
-  EXPECT_EQ(session::api_base(), "http://127.0.0.1:18650/api") << "not Unicode text: the default";
+  EXPECT_EQ(cloud::api_base(), "http://127.0.0.1:18650/api") << "not Unicode text: the default";
   SetEnvironmentVariableW(L"VELMARINTH_API", nullptr);
 }
 

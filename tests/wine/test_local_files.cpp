@@ -8,10 +8,10 @@
 #include <iterator>
 #include <random>
 
-#include "app/commands.h"
-#include "app/files_commands.h"
-#include "app/local_files.h"
-#include "common/win_text.h"
+#include "shell/commands.h"
+#include "storage/storage_commands.h"
+#include "storage/local_files.h"
+#include "common/text_win.h"
 #include "wine/capture.h"
 #include "session/auth_state.h"
 #include "wine/shell_fixture.h"
@@ -46,7 +46,7 @@ struct Files {
       : data(dir / "velmarinth-data.json"), tmp(dir / "velmarinth-data.json.tmp"), bak(dir / "velmarinth-data.json.bak") {}
 };
 
-app::LoadResult load(const Files& f) { return app::load_data_file(f.data); }
+storage::LoadResult load(const Files& f) { return storage::load_data_file(f.data); }
 
 TEST(DataFile, SaveAndLoadCycle) {
   testing_support::TempDir dir("vel-files");
@@ -59,14 +59,14 @@ TEST(DataFile, SaveAndLoadCycle) {
   EXPECT_EQ(r.text_or_error, "");
 
   // First save: no data file before, so no backup is made and the old one stays.
-  EXPECT_EQ(app::save_data_file(f.data, "{\"v\":1}"), std::nullopt);
+  EXPECT_EQ(storage::save_data_file(f.data, "{\"v\":1}"), std::nullopt);
   EXPECT_EQ(read_bytes(f.data), "{\"v\":1}");
   EXPECT_EQ(read_bytes(f.bak), "old backup");
   EXPECT_FALSE(fs::exists(f.tmp));
 
   // Second save: the previous text becomes the backup.
   const std::string second = "{\"v\":2,\"t\":\"话术\\n第二行\"}";
-  EXPECT_EQ(app::save_data_file(f.data, second), std::nullopt);
+  EXPECT_EQ(storage::save_data_file(f.data, second), std::nullopt);
   EXPECT_EQ(read_bytes(f.data), second);
   EXPECT_EQ(read_bytes(f.bak), "{\"v\":1}");
   EXPECT_FALSE(fs::exists(f.tmp));
@@ -75,7 +75,7 @@ TEST(DataFile, SaveAndLoadCycle) {
   EXPECT_EQ(r.text_or_error, second);
 
   // An empty text is stored and loaded as such.
-  EXPECT_EQ(app::save_data_file(f.data, ""), std::nullopt);
+  EXPECT_EQ(storage::save_data_file(f.data, ""), std::nullopt);
   EXPECT_EQ(load(f).text_or_error, "");
   EXPECT_EQ(read_bytes(f.bak), second);
 }
@@ -111,14 +111,14 @@ TEST(DataFile, UnreadableDataFileLoadsTheBackup) {
 TEST(DataFile, FailedStepsKeepTheOldData) {
   testing_support::TempDir dir("vel-files");
   Files f(dir.path);
-  ASSERT_EQ(app::save_data_file(f.data, "v1"), std::nullopt);
-  ASSERT_EQ(app::save_data_file(f.data, "v2"), std::nullopt);
+  ASSERT_EQ(storage::save_data_file(f.data, "v1"), std::nullopt);
+  ASSERT_EQ(storage::save_data_file(f.data, "v2"), std::nullopt);
 
   // The temporary file cannot be written: nothing else is touched.
   write_bytes(f.tmp, "stale");
   {
     Blocker lock(f.tmp, 0);
-    const auto err = app::save_data_file(f.data, "v3");
+    const auto err = storage::save_data_file(f.data, "v3");
     ASSERT_TRUE(err.has_value());
     EXPECT_TRUE(err->starts_with("写入临时文件失败: ")) << *err;
   }
@@ -130,7 +130,7 @@ TEST(DataFile, FailedStepsKeepTheOldData) {
   {
     Blocker lock(f.data, FILE_SHARE_READ);
     ASSERT_NE(lock.h, INVALID_HANDLE_VALUE);
-    const auto err = app::save_data_file(f.data, "v3");
+    const auto err = storage::save_data_file(f.data, "v3");
     ASSERT_TRUE(err.has_value());
     EXPECT_TRUE(err->starts_with("替换数据文件失败: ")) << *err;
     EXPECT_GT(err->size(), std::string("替换数据文件失败: ").size());
@@ -140,7 +140,7 @@ TEST(DataFile, FailedStepsKeepTheOldData) {
   EXPECT_EQ(load(f).text_or_error, "v2");
 
   // The next save overwrites the left-over temporary file.
-  EXPECT_EQ(app::save_data_file(f.data, "v4"), std::nullopt);
+  EXPECT_EQ(storage::save_data_file(f.data, "v4"), std::nullopt);
   EXPECT_EQ(read_bytes(f.data), "v4");
   EXPECT_EQ(read_bytes(f.bak), "v2");
   EXPECT_FALSE(fs::exists(f.tmp));
@@ -156,7 +156,7 @@ TEST(DataFile, AWriterKilledAtAnyMomentLeavesReadableData) {
   testing_support::TempDir dir("vel-files");
   Files f(dir.path);
   const std::string first = "{\"schema\":3,\"mark\":\"first\"}";
-  ASSERT_EQ(app::save_data_file(f.data, first), std::nullopt);
+  ASSERT_EQ(storage::save_data_file(f.data, first), std::nullopt);
   const fs::path exe = helper_exe(VEL_STORAGE_WRITER_EXE);
   ASSERT_TRUE(fs::exists(exe)) << exe;
 
@@ -200,7 +200,7 @@ struct DataFolderGuard {
   fs::path dir;
   std::vector<std::pair<fs::path, std::optional<std::string>>> saved;
   explicit DataFolderGuard(shell::App& app) {
-    dir = *app::app_data_folder(app);
+    dir = *storage::app_data_folder(app);
     for (const char* n : {"velmarinth-data.json", "velmarinth-data.json.tmp", "velmarinth-data.json.bak"}) {
       saved.emplace_back(dir / n, read_bytes(dir / n));
       std::error_code ec;
@@ -217,8 +217,8 @@ struct DataFolderGuard {
 };
 
 shell::PageReply call(testing_support::LoopThread& loop, const std::string& name, nlohmann::json args) {
-  app::CommandContext ctx{loop.app, &shell::states(*loop.app), "float"};
-  auto reply = app::dispatch_in(app::files_command_rows(), ctx, {name, std::move(args), "float"});
+  shell::CommandContext ctx{loop.app, &shell::states(*loop.app), "float"};
+  auto reply = shell::dispatch_in(storage::storage_command_rows(), ctx, {name, std::move(args), "float"});
   EXPECT_TRUE(reply.has_value()) << name;
   return reply.value_or(shell::PageReply::reject("not handled"));
 }
@@ -231,8 +231,8 @@ TEST(StorageCommands, SaveLoadAndPathInTheDataFolder) {
   ASSERT_TRUE(reply.resolved);
   const std::string path = reply.value.get<std::string>();
   EXPECT_TRUE(path.ends_with("\\com.velmarinth.desktop\\velmarinth-data.json")) << path;
-  EXPECT_EQ(vel::narrow(app::data_file_path(*loop.app)->native()), path);
-  EXPECT_TRUE(app::auth_file_path(*loop.app)->native().ends_with(L"\\com.velmarinth.desktop\\auth.json"));
+  EXPECT_EQ(vel::narrow(storage::data_file_path(*loop.app)->native()), path);
+  EXPECT_TRUE(storage::auth_file_path(*loop.app)->native().ends_with(L"\\com.velmarinth.desktop\\auth.json"));
 
   reply = call(loop, "storage_load", nlohmann::json::object());
   EXPECT_TRUE(reply.resolved);

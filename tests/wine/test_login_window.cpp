@@ -7,10 +7,12 @@
 
 #include <thread>
 
-#include "chatwin/web_windows.h"
-#include "session/login_window.h"
+#include "webui/web_windows.h"
+#include "webui/login_window.h"
 #include "wine/capture.h"
 #include "wine/panel_fixture.h"
+#include "docking/panel_flags.h"
+#include "app/screen_switch.h"
 
 namespace {
 
@@ -28,7 +30,7 @@ class LoginWindow : public ::testing::Test {
 
 TEST_F(LoginWindow, RebuildShowsItInFront) {
   StderrCapture err;
-  session::rebuild_login_window(*w.app);
+  webui::rebuild_login_window(*w.app);
   ASSERT_TRUE(login_exists());
   EXPECT_TRUE(login_visible());
   HWND hwnd = static_cast<HWND>(shell::window_native_handle(*w.app, "login"));
@@ -47,8 +49,8 @@ TEST_F(LoginWindow, AFailedBuildIsReportedInAnErrorBox) {
   StderrCapture err;
   // A second window of the same label cannot be built: the shell's error stands in for a web
   // view that cannot be created.
-  ASSERT_EQ(shell::build_window(*w.app, chatwin::login_window_options()), std::nullopt);
-  std::thread rebuild([&] { session::rebuild_login_window(*w.app); });
+  ASSERT_EQ(shell::build_window(*w.app, webui::login_window_options()), std::nullopt);
+  std::thread rebuild([&] { webui::rebuild_login_window(*w.app); });
   HWND box = nullptr;
   ASSERT_TRUE(testing_support::wait_until([&] {
     box = FindWindowW(L"#32770", L"Tessavine - 打不开登录界面");
@@ -72,7 +74,7 @@ TEST_F(LoginWindow, ALogInShowsThePanelAndRetiresTheLogInWindow) {
   w.prewarm();
   ASSERT_TRUE(w.float_exists());
   ASSERT_FALSE(w.float_visible());
-  ASSERT_EQ(shell::build_window(*w.app, chatwin::login_window_options()), std::nullopt);
+  ASSERT_EQ(shell::build_window(*w.app, webui::login_window_options()), std::nullopt);
   shell::show_window(*w.app, "login");
   const auto start = w.time.elapsed();
 
@@ -82,8 +84,8 @@ TEST_F(LoginWindow, ALogInShowsThePanelAndRetiresTheLogInWindow) {
   EXPECT_NE(err.text().find("[auth] 主窗已显示"), std::string::npos) << err.text();
   EXPECT_TRUE(login_exists()) << "hidden at once, destroyed later";
   EXPECT_FALSE(login_visible());
-  EXPECT_FALSE(w.state<app::BallState>().value) << "no shared flag changes";
-  EXPECT_FALSE(w.state<app::ManualShowState>().value);
+  EXPECT_FALSE(w.state<docking::BallState>().value) << "no shared flag changes";
+  EXPECT_FALSE(w.state<docking::ManualShowState>().value);
 
   EXPECT_EQ(w.threads.run_all(), 1);
   EXPECT_EQ(w.time.elapsed() - start, 920ms);

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "chatwin/memory_reclaim.h"
+#include "app/memory_reclaim.h"
 #include "wine/program_fixture.h"
 
 namespace {
@@ -12,7 +12,7 @@ namespace {
 using namespace testing_support;
 
 TEST(MemoryReclaim, TrimsItsOwnProcessAndTheWebViewItStarted) {
-  const chatwin::TrimResult alone = chatwin::trim_working_sets();
+  const app::TrimResult alone = app::trim_working_sets();
   EXPECT_EQ(alone.count, 1u);
   EXPECT_GT(alone.before, 0u);
 
@@ -25,7 +25,7 @@ TEST(MemoryReclaim, TrimsItsOwnProcessAndTheWebViewItStarted) {
     ProgramRun child(webview.wstring(), L"wait 20");
     ASSERT_TRUE(child.started);
     Sleep(200);
-    const chatwin::TrimResult with_child = chatwin::trim_working_sets();
+    const app::TrimResult with_child = app::trim_working_sets();
     EXPECT_EQ(with_child.count, 2u);
   }
   std::error_code ec;

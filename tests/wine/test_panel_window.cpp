@@ -7,6 +7,10 @@
 
 #include "wine/capture.h"
 #include "wine/panel_fixture.h"
+#include "docking/panel_flags.h"
+#include "webui/float_window.h"
+#include "app/states.h"
+#include "app/screen_switch.h"
 
 namespace {
 
@@ -62,9 +66,9 @@ TEST_F(PanelWindow, ShowWaitsForThePageOnlySoLong) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StderrCapture err;
-    app::UI_READY = c.ready;
+    webui::UI_READY = c.ready;
     const auto before = w.time.elapsed();
-    chatwin::show_main_window_worker(*w.app, c.focus);
+    webui::show_main_window_worker(*w.app, c.focus);
     // The page wait, then at most a few short steps of finding and raising the window.
     const auto waited = w.time.elapsed() - before;
     EXPECT_GE(waited, c.wait);
@@ -95,8 +99,8 @@ TEST_F(PanelWindow, UnloadAfterTheCollapseAndWhatKeepsTheWindow) {
     StderrCapture err;
     w.prewarm();
     ASSERT_TRUE(w.float_exists());
-    app::UI_READY = true;
-    w.state<app::BallState>().value = c.collapsed;
+    webui::UI_READY = true;
+    w.state<docking::BallState>().value = c.collapsed;
     if (c.visible) shell::show_window(*w.app, "float");
     bool shown = false;
     const auto start = w.time.elapsed();
@@ -109,13 +113,13 @@ TEST_F(PanelWindow, UnloadAfterTheCollapseAndWhatKeepsTheWindow) {
     app::schedule_main_window_unload(*w.app);
     app::schedule_main_window_unload(*w.app);  // one countdown at a time
     ASSERT_EQ(w.threads.size(), 1u);
-    EXPECT_TRUE(chatwin::UNLOAD_PENDING);
+    EXPECT_TRUE(webui::UNLOAD_PENDING);
     w.threads.run_all();
     w.time.on_sleep = nullptr;
 
     EXPECT_EQ(!w.float_exists(), c.destroyed);
-    EXPECT_FALSE(chatwin::UNLOAD_PENDING) << "cleared on every way out";
-    EXPECT_EQ(app::UI_READY.load(), !c.destroyed);
+    EXPECT_FALSE(webui::UNLOAD_PENDING) << "cleared on every way out";
+    EXPECT_EQ(webui::UI_READY.load(), !c.destroyed);
     const bool logged = err.text().find("[float] 已卸载主界面 webview（常驻内存回到十几 MB 量级）") != std::string::npos;
     EXPECT_EQ(logged, c.destroyed);
     if (c.destroyed) {
@@ -133,7 +137,7 @@ TEST_F(PanelWindow, UnloadAfterTheCollapseAndWhatKeepsTheWindow) {
 TEST_F(PanelWindow, TheShowAfterAnUnloadRebuilds) {
   StderrCapture err;
   w.prewarm();
-  w.state<app::BallState>().value = true;
+  w.state<docking::BallState>().value = true;
   app::schedule_main_window_unload(*w.app);
   w.threads.run_all();
   ASSERT_FALSE(w.float_exists());
@@ -142,11 +146,11 @@ TEST_F(PanelWindow, TheShowAfterAnUnloadRebuilds) {
   w.threads.run_all();
   EXPECT_TRUE(w.float_visible());
   EXPECT_EQ(w.builds, 2);
-  EXPECT_FALSE(w.state<app::BallState>().value);
+  EXPECT_FALSE(w.state<docking::BallState>().value);
   EXPECT_NE(err.text().find("[float] 主界面已重建（之前为省内存卸载过）"), std::string::npos) << err.text();
 
   // A fresh countdown after the earlier one ended.
-  w.state<app::BallState>().value = true;
+  w.state<docking::BallState>().value = true;
   shell::hide_window(*w.app, "float");
   app::schedule_main_window_unload(*w.app);
   EXPECT_EQ(w.threads.size(), 1u);
@@ -154,13 +158,13 @@ TEST_F(PanelWindow, TheShowAfterAnUnloadRebuilds) {
 
 TEST_F(PanelWindow, TrimsStopWhenThePanelComesBack) {
   w.prewarm();
-  w.state<app::BallState>().value = true;
+  w.state<docking::BallState>().value = true;
   app::schedule_main_window_unload(*w.app);
   // Back in view between the first and the second trim.
   const auto start = w.time.elapsed();
   w.time.on_sleep = [&](std::chrono::milliseconds now) {
-    if (now - start >= 300s + 3000ms && w.state<app::BallState>().value) {
-      w.state<app::BallState>().value = false;
+    if (now - start >= 300s + 3000ms && w.state<docking::BallState>().value) {
+      w.state<docking::BallState>().value = false;
     }
   };
   w.threads.run_all();
@@ -169,15 +173,15 @@ TEST_F(PanelWindow, TrimsStopWhenThePanelComesBack) {
 
 TEST_F(PanelWindow, AShowWhileAPrewarmBuildsWaitsForIt) {
   StderrCapture err;
-  chatwin::FLOAT_BUILDING = true;  // a pre-warm is under way on another thread
+  webui::FLOAT_BUILDING = true;  // a pre-warm is under way on another thread
   w.time.on_sleep = [&](std::chrono::milliseconds) {
     static int sleeps = 0;
     if (++sleeps == 3) {
-      shell::build_window(*w.app, chatwin::float_window_options());
-      chatwin::FLOAT_BUILDING = false;
+      shell::build_window(*w.app, webui::float_window_options());
+      webui::FLOAT_BUILDING = false;
     }
   };
-  chatwin::show_main_window_worker(*w.app, false);
+  webui::show_main_window_worker(*w.app, false);
   w.time.on_sleep = nullptr;
   EXPECT_EQ(w.builds, 0) << "no second build";
   EXPECT_TRUE(w.float_visible());
@@ -185,9 +189,9 @@ TEST_F(PanelWindow, AShowWhileAPrewarmBuildsWaitsForIt) {
 }
 
 TEST_F(PanelWindow, AShowBuildsAfterTwoSecondsOfAStuckClaim) {
-  chatwin::FLOAT_BUILDING = true;
+  webui::FLOAT_BUILDING = true;
   const auto before = w.time.elapsed();
-  chatwin::show_main_window_worker(*w.app, false);
+  webui::show_main_window_worker(*w.app, false);
   EXPECT_GE(w.time.elapsed() - before, 2000ms);
   EXPECT_EQ(w.builds, 1);
   EXPECT_TRUE(w.float_visible());
@@ -196,10 +200,10 @@ TEST_F(PanelWindow, AShowBuildsAfterTwoSecondsOfAStuckClaim) {
 TEST_F(PanelWindow, ThreadsThatCannotStartGiveTheirClaimBack) {
   w.threads.refuse = true;
   app::ensure_main_window();
-  EXPECT_FALSE(chatwin::FLOAT_BUILDING) << "a claim without a thread would block every later pre-warm";
-  w.state<app::BallState>().value = true;
+  EXPECT_FALSE(webui::FLOAT_BUILDING) << "a claim without a thread would block every later pre-warm";
+  w.state<docking::BallState>().value = true;
   app::schedule_main_window_unload(*w.app);
-  EXPECT_FALSE(chatwin::UNLOAD_PENDING) << "a countdown without a thread would block every later one";
+  EXPECT_FALSE(webui::UNLOAD_PENDING) << "a countdown without a thread would block every later one";
 
   w.threads.refuse = false;
   app::ensure_main_window();
@@ -212,21 +216,21 @@ TEST_F(PanelWindow, CollapseCommandsFromThePanel) {
     SCOPED_TRACE(command);
     w.prewarm();
     shell::show_window(*w.app, "float");
-    w.state<app::ManualShowState>().value = true;
-    chatwin::COLLAPSED_BY_SNAP = true;
-    chatwin::LAST_DOCKED_CHAT_HWND = reinterpret_cast<HWND>(0x1234);
+    w.state<docking::ManualShowState>().value = true;
+    docking::COLLAPSED_BY_SNAP = true;
+    chat::LAST_DOCKED_CHAT_HWND = reinterpret_cast<HWND>(0x1234);
 
     const shell::PageReply r = w.call("float", command);
     EXPECT_TRUE(r.resolved);
     EXPECT_TRUE(r.value.is_null());
     EXPECT_TRUE(w.float_exists()) << "hidden, never closed";
     EXPECT_FALSE(w.float_visible());
-    EXPECT_TRUE(w.state<app::BallState>().value);
-    EXPECT_FALSE(w.state<app::ManualShowState>().value);
-    EXPECT_FALSE(chatwin::COLLAPSED_BY_SNAP) << "collapsed by the user: docking must not restore it";
-    EXPECT_EQ(chatwin::LAST_DOCKED_CHAT_HWND.load(), nullptr);
+    EXPECT_TRUE(w.state<docking::BallState>().value);
+    EXPECT_FALSE(w.state<docking::ManualShowState>().value);
+    EXPECT_FALSE(docking::COLLAPSED_BY_SNAP) << "collapsed by the user: docking must not restore it";
+    EXPECT_EQ(chat::LAST_DOCKED_CHAT_HWND.load(), nullptr);
     EXPECT_EQ(w.ball_shows, 1);
-    EXPECT_TRUE(chatwin::UNLOAD_PENDING);
+    EXPECT_TRUE(webui::UNLOAD_PENDING);
     w.reset();
     w.log_in();
   }
@@ -244,15 +248,15 @@ TEST_F(PanelWindow, ClosingTheLogInWindowKeepsTheBallOfACollapsedPanel) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_EQ(shell::build_window(*w.app, chatwin::login_window_options()), std::nullopt);
+    ASSERT_EQ(shell::build_window(*w.app, webui::login_window_options()), std::nullopt);
     shell::show_window(*w.app, "login");
     if (c.logged_in) w.log_in(); else w.log_out();
-    w.state<app::BallState>().value = true;
+    w.state<docking::BallState>().value = true;
     w.ball_hides = 0;
 
     EXPECT_TRUE(w.call("login", "close_window").resolved);
     EXPECT_EQ(shell::window_visible(*w.app, "login"), false);
-    EXPECT_TRUE(w.state<app::BallState>().value) << "left as it is";
+    EXPECT_TRUE(w.state<docking::BallState>().value) << "left as it is";
     EXPECT_EQ(w.ball_hides, c.ball_hides);
     w.reset();
   }
@@ -262,20 +266,20 @@ TEST_F(PanelWindow, RestoreAndOpenBringThePanelBack) {
   for (const bool by_command : {true, false}) {
     SCOPED_TRACE(by_command ? "restore_float" : "open_main_ui");
     w.prewarm();
-    w.state<app::BallState>().value = true;
-    chatwin::COLLAPSED_BY_SNAP = true;
-    chatwin::CHAT_HIDDEN_NOTED = true;
-    const uint64_t generation = chatwin::SHOW_GENERATION;
+    w.state<docking::BallState>().value = true;
+    docking::COLLAPSED_BY_SNAP = true;
+    docking::CHAT_HIDDEN_NOTED = true;
+    const uint64_t generation = webui::SHOW_GENERATION;
     if (by_command) {
       EXPECT_TRUE(w.call("float", "restore_float").resolved);
     } else {
       app::open_main_ui(*w.app);
     }
-    EXPECT_GT(chatwin::SHOW_GENERATION.load(), generation) << "a pending unload gives up";
-    EXPECT_FALSE(w.state<app::BallState>().value);
-    EXPECT_TRUE(w.state<app::ManualShowState>().value);
-    EXPECT_FALSE(chatwin::COLLAPSED_BY_SNAP);
-    EXPECT_FALSE(chatwin::CHAT_HIDDEN_NOTED);
+    EXPECT_GT(webui::SHOW_GENERATION.load(), generation) << "a pending unload gives up";
+    EXPECT_FALSE(w.state<docking::BallState>().value);
+    EXPECT_TRUE(w.state<docking::ManualShowState>().value);
+    EXPECT_FALSE(docking::COLLAPSED_BY_SNAP);
+    EXPECT_FALSE(docking::CHAT_HIDDEN_NOTED);
     EXPECT_EQ(w.ball_hides, 1);
     w.threads.run_all();
     EXPECT_TRUE(w.float_visible());
@@ -287,11 +291,11 @@ TEST_F(PanelWindow, RestoreAndOpenBringThePanelBack) {
 TEST_F(PanelWindow, OpenWhileLoggedOutShowsTheLogInAndChangesNoFlag) {
   StderrCapture err;
   w.log_out();
-  w.state<app::BallState>().value = true;
+  w.state<docking::BallState>().value = true;
   app::open_main_ui(*w.app);
-  EXPECT_TRUE(w.state<app::BallState>().value);
-  EXPECT_FALSE(w.state<app::ManualShowState>().value);
-  EXPECT_TRUE(chatwin::CHAT_HIDDEN_NOTED);
+  EXPECT_TRUE(w.state<docking::BallState>().value);
+  EXPECT_FALSE(w.state<docking::ManualShowState>().value);
+  EXPECT_TRUE(docking::CHAT_HIDDEN_NOTED);
   EXPECT_EQ(w.ball_hides, 0);
   EXPECT_NE(err.text().find("[auth] login 窗口不存在，动态重建"), std::string::npos);
   w.threads.run_all();
@@ -302,24 +306,24 @@ TEST_F(PanelWindow, OpenWhileLoggedOutShowsTheLogInAndChangesNoFlag) {
 TEST_F(PanelWindow, LoggingOutRemovesThePanelAndShowsTheLogIn) {
   StderrCapture err;
   w.prewarm();
-  app::UI_READY = true;
+  webui::UI_READY = true;
   app::enter_logged_out_ui(*w.app);
   EXPECT_FALSE(w.float_exists());
-  EXPECT_FALSE(app::UI_READY);
+  EXPECT_FALSE(webui::UI_READY);
   EXPECT_EQ(w.ball_hides, 1);
   EXPECT_NE(err.text().find("[float] 切登录态：已卸载主界面 webview"), std::string::npos);
   w.threads.run_all();
   EXPECT_EQ(shell::window_visible(*w.app, "login"), true);
 
   // Without a panel only the ball and the log-in window are touched.
-  app::UI_READY = true;
+  webui::UI_READY = true;
   app::enter_logged_out_ui(*w.app);
-  EXPECT_TRUE(app::UI_READY);
+  EXPECT_TRUE(webui::UI_READY);
   EXPECT_EQ(w.ball_hides, 2);
 }
 
 TEST_F(PanelWindow, AHiddenMinimisedLogInWindowIsShownAgain) {
-  ASSERT_EQ(shell::build_window(*w.app, chatwin::login_window_options()), std::nullopt);
+  ASSERT_EQ(shell::build_window(*w.app, webui::login_window_options()), std::nullopt);
   HWND login = static_cast<HWND>(shell::window_native_handle(*w.app, "login"));
   ShowWindow(login, SW_MINIMIZE);
   ShowWindow(login, SW_HIDE);
@@ -335,20 +339,20 @@ TEST_F(PanelWindow, PinningTheWindow) {
   HWND panel = w.float_hwnd();
   EXPECT_TRUE(w.call("float", "toggle_always_on_top", {{"on", true}}).resolved);
   EXPECT_TRUE(GetWindowLongPtrW(panel, GWL_EXSTYLE) & WS_EX_TOPMOST);
-  EXPECT_TRUE(w.state<app::TopmostState>().value);
+  EXPECT_TRUE(w.state<docking::TopmostState>().value);
   EXPECT_TRUE(w.call("float", "toggle_always_on_top", {{"on", false}}).resolved);
   EXPECT_FALSE(GetWindowLongPtrW(panel, GWL_EXSTYLE) & WS_EX_TOPMOST);
-  EXPECT_FALSE(w.state<app::TopmostState>().value);
+  EXPECT_FALSE(w.state<docking::TopmostState>().value);
 
   const shell::PageReply wrong = w.call("float", "toggle_always_on_top", {{"alwaysOnTop", true}});
   EXPECT_FALSE(wrong.resolved);
-  EXPECT_FALSE(w.state<app::TopmostState>().value);
+  EXPECT_FALSE(w.state<docking::TopmostState>().value);
 }
 
 TEST_F(PanelWindow, NativeModeLeavesTheWebWindowAlone) {
   app::NATIVE_UI_MODE = true;
   app::ensure_main_window();
-  w.state<app::BallState>().value = true;
+  w.state<docking::BallState>().value = true;
   app::schedule_main_window_unload(*w.app);
   app::show_main_ui(*w.app, true);
   EXPECT_EQ(w.threads.size(), 0u);

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/notify_area.h"
-#include "chatwin/ball.h"
+#include "shell/notify_area.h"
+#include "ball/ball_win.h"
 #include "wine/program_fixture.h"
 #include "wine/tray_menu.h"
 
@@ -25,8 +25,8 @@ TEST(ProgramInstance, SecondStartHandsOverAndQuitEndsWithZero) {
   ASSERT_TRUE(first.started) << GetLastError();
   ASSERT_TRUE(first.wait_for(kReady)) << first.err_text();
   const DWORD pid = first.pi.dwProcessId;
-  ASSERT_EQ(windows_of_class(app::kTrayWindowClass, pid).size(), 1u);
-  ASSERT_TRUE(wait_until([&] { return windows_of_class(chatwin::kBallWindowClass, pid).size() == 1; }));
+  ASSERT_EQ(windows_of_class(shell::kTrayWindowClass, pid).size(), 1u);
+  ASSERT_TRUE(wait_until([&] { return windows_of_class(ball::kBallWindowClass, pid).size() == 1; }));
   EXPECT_EQ(first.err_text().find(kActivated), std::string::npos);
 
   {
@@ -36,10 +36,10 @@ TEST(ProgramInstance, SecondStartHandsOverAndQuitEndsWithZero) {
     EXPECT_EQ(second.err_text(), "") << "the second start sets nothing up: no ball, no tray, no log";
   }
   EXPECT_TRUE(first.wait_for(kActivated)) << first.err_text();
-  EXPECT_EQ(windows_of_class(app::kTrayWindowClass).size(), 1u) << "still one tray on the desktop";
-  EXPECT_EQ(windows_of_class(chatwin::kBallWindowClass).size(), 1u) << "still one ball";
+  EXPECT_EQ(windows_of_class(shell::kTrayWindowClass).size(), 1u) << "still one tray on the desktop";
+  EXPECT_EQ(windows_of_class(ball::kBallWindowClass).size(), 1u) << "still one ball";
 
-  HWND tray = windows_of_class(app::kTrayWindowClass, pid).front();
+  HWND tray = windows_of_class(shell::kTrayWindowClass, pid).front();
   HWND menu = open_tray_menu(tray);
   ASSERT_NE(menu, nullptr);
   press_keys(menu, {VK_UP, VK_RETURN});  // the last item, "退出"

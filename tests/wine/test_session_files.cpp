@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "app/seams.h"
+#include "app/screen_switch.h"
 #include "app/states.h"
 #include "session/auth_file.h"
-#include "session/base64.h"
+#include "common/base64.h"
 #include "session/token_seal.h"
 #include "wine/session_app.h"
+#include "docking/panel_flags.h"
+#include "app/saved_session.h"
 
 namespace {
 
@@ -26,7 +28,7 @@ TEST(TokenSeal, SealedTokenUnsealsForThisUserOnly) {
   EXPECT_EQ(app::recover_saved_token(*sealed.text), token);
 
   // Bytes that the service did not protect are a plain token from an old file.
-  const std::string forged = session::base64_encode("not protected bytes");
+  const std::string forged = vel::base64_encode("not protected bytes");
   EXPECT_EQ(app::recover_saved_token(forged), forged);
   EXPECT_EQ(app::recover_saved_token("  plain token "), "  plain token ");
 }
@@ -108,8 +110,8 @@ TEST(SessionCommands, LogoutAndForcedReloginDeleteTheSessionAndTheLocalLibrary) 
     for (const char* name : {"auth.json.tmp", "velmarinth-data.json", "velmarinth-data.json.bak",
                              "velmarinth-data.json.tmp", "debug.log", "notes.txt"})
       write_file(s.file(name), "x");
-    shell::state<app::BallState>(s.app()).value.store(true);
-    shell::state<app::ManualShowState>(s.app()).value.store(true);
+    shell::state<docking::BallState>(s.app()).value.store(true);
+    shell::state<docking::ManualShowState>(s.app()).value.store(true);
 
     auto r = s.call(c.cmd, c.args);
     ASSERT_TRUE(r.resolved);
@@ -123,8 +125,8 @@ TEST(SessionCommands, LogoutAndForcedReloginDeleteTheSessionAndTheLocalLibrary) 
 
     // Log-out puts the panel away; a forced re-login leaves the flags to the log-in window.
     const bool logout = std::string(c.cmd) == "logout";
-    EXPECT_EQ(shell::state<app::BallState>(s.app()).value.load(), !logout);
-    EXPECT_EQ(shell::state<app::ManualShowState>(s.app()).value.load(), !logout);
+    EXPECT_EQ(shell::state<docking::BallState>(s.app()).value.load(), !logout);
+    EXPECT_EQ(shell::state<docking::ManualShowState>(s.app()).value.load(), !logout);
 
     auto reason = s.call("login_boot_message", json::object(), "login");
     EXPECT_EQ(reason.value, c.reason ? json(*c.reason) : json(nullptr));

@@ -8,6 +8,8 @@
 #include "app/states.h"
 #include "wine/capture.h"
 #include "wine/shell_fixture.h"
+#include "session/session.h"
+#include "shell/app.h"
 
 namespace {
 
@@ -54,21 +56,21 @@ TEST(Activation, ObeysOnlyOnceTheStartUpCheckIsDoneAndForgetsEarlierSignals) {
   const std::string line = "[activate] 收到「再次双击图标」信号 → 亮出主界面";
   const auto settle = [] { Sleep(300); };
 
-  app::STARTUP_CHECK_DONE.store(false);
-  app::APP_HANDLE.store(loop.app);
+  session::STARTUP_CHECK_DONE.store(false);
+  shell::APP_HANDLE.store(loop.app);
   app::start_activation_listener(record_open);
   app::signal_running_instance();
   settle();
   EXPECT_EQ(g_opened.load(), 0) << "the start-up check is still running";
 
-  app::STARTUP_CHECK_DONE.store(true);
-  app::APP_HANDLE.store(nullptr);
+  session::STARTUP_CHECK_DONE.store(true);
+  shell::APP_HANDLE.store(nullptr);
   app::signal_running_instance();
   settle();
   EXPECT_EQ(g_opened.load(), 0) << "no application handle yet";
   EXPECT_EQ(err.text().find(line), std::string::npos);
 
-  app::APP_HANDLE.store(loop.app);
+  shell::APP_HANDLE.store(loop.app);
   settle();
   EXPECT_EQ(g_opened.load(), 0) << "dropped signals are not remembered";
 
@@ -79,7 +81,7 @@ TEST(Activation, ObeysOnlyOnceTheStartUpCheckIsDoneAndForgetsEarlierSignals) {
 
   app::signal_running_instance();
   ASSERT_TRUE(wait_until([] { return g_opened.load() == 2; })) << "the waiter keeps waiting";
-  app::APP_HANDLE.store(nullptr);
+  shell::APP_HANDLE.store(nullptr);
 }
 
 TEST(Activation, FallsBackToTheSessionNamespace) {
@@ -93,14 +95,14 @@ TEST(Activation, FallsBackToTheSessionNamespace) {
   ASSERT_EQ(CreateEventW(nullptr, FALSE, FALSE, L"Global\\VelmarinthTool_Activate_v1"), nullptr);
 
   LoopThread loop;
-  app::STARTUP_CHECK_DONE.store(true);
-  app::APP_HANDLE.store(loop.app);
+  session::STARTUP_CHECK_DONE.store(true);
+  shell::APP_HANDLE.store(loop.app);
   const int before = g_opened.load();
   StderrCapture err;
   app::start_activation_listener(record_open);
   app::signal_running_instance();
   EXPECT_TRUE(wait_until([&] { return g_opened.load() == before + 1; })) << err.text();
-  app::APP_HANDLE.store(nullptr);
+  shell::APP_HANDLE.store(nullptr);
   CloseHandle(squatter);
 }
 

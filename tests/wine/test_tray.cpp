@@ -10,11 +10,12 @@
 
 #include "app/states.h"
 #include "app/tray.h"
-#include "chatwin/ball.h"
+#include "ball/ball_win.h"
 #include "session/auth_state.h"
 #include "wine/capture.h"
 #include "wine/shell_fixture.h"
 #include "wine/tray_menu.h"
+#include "docking/panel_flags.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ struct TrayFixture : ::testing::Test {
       std::optional<std::string> error;
       ASSERT_TRUE(shell::run_on_loop(*shared->app, [&] { error = app::build_tray(*shared->app, recording_routines()); }));
       ASSERT_EQ(error, std::nullopt);
-      const auto trays = windows_of_class(app::kTrayWindowClass, GetCurrentProcessId());
+      const auto trays = windows_of_class(shell::kTrayWindowClass, GetCurrentProcessId());
       ASSERT_EQ(trays.size(), 1u);
       tray = trays.front();
     }
@@ -70,15 +71,15 @@ struct TrayFixture : ::testing::Test {
     ASSERT_NE(tray, nullptr);
     ball = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     ASSERT_NE(ball, nullptr);
-    chatwin::BALL_HWND.store(ball);
+    ball::BALL_HWND.store(ball);
     take_calls();
   }
   void TearDown() override {
-    chatwin::BALL_HWND.store(nullptr);
+    ball::BALL_HWND.store(nullptr);
     if (ball) DestroyWindow(ball);
   }
-  std::atomic<bool>& manual() { return shell::state<app::ManualShowState>(*app).value; }
-  std::atomic<bool>& collapsed() { return shell::state<app::BallState>(*app).value; }
+  std::atomic<bool>& manual() { return shell::state<docking::ManualShowState>(*app).value; }
+  std::atomic<bool>& collapsed() { return shell::state<docking::BallState>(*app).value; }
   void set_token(bool on) {
     shell::state<session::AuthState>(*app).set_token(on ? std::optional<std::string>("tok") : std::nullopt);
   }
@@ -132,14 +133,14 @@ TEST_F(TrayFixture, IconClicksFollowTheRules) {
     manual().store(false);
     collapsed().store(true);
     set_token(c.token);
-    chatwin::BALL_HWND.store(c.ball_exists ? ball : nullptr);
+    ball::BALL_HWND.store(c.ball_exists ? ball : nullptr);
     const size_t before = err.text().size();
-    SendMessageW(tray, app::kTrayCallbackMessage, 1, c.mouse);
+    SendMessageW(tray, shell::kTrayCallbackMessage, 1, c.mouse);
     EXPECT_EQ(lines_after(err.text(), before), c.lines);
     EXPECT_EQ(take_calls(), c.calls);
     EXPECT_EQ(manual().load(), c.shown);
     EXPECT_EQ(collapsed().load(), !c.shown);
-    EXPECT_EQ(ball_messages(), c.ball_hidden ? std::vector<UINT>{chatwin::WM_BALL_HIDE} : std::vector<UINT>{});
+    EXPECT_EQ(ball_messages(), c.ball_hidden ? std::vector<UINT>{ball::WM_BALL_HIDE} : std::vector<UINT>{});
     EXPECT_TRUE(windows_of_class(L"#32768", GetCurrentProcessId()).empty() ||
                 !IsWindowVisible(windows_of_class(L"#32768", GetCurrentProcessId()).front()))
         << "the left button never opens the menu";
@@ -198,7 +199,7 @@ TEST_F(TrayFixture, MenuItemsByTheRightButton) {
     EXPECT_EQ(take_calls(), c.calls);
     EXPECT_EQ(manual().load(), c.shown);
     EXPECT_EQ(collapsed().load(), !c.shown);
-    EXPECT_EQ(ball_messages(), c.ball_hidden ? std::vector<UINT>{chatwin::WM_BALL_HIDE} : std::vector<UINT>{});
+    EXPECT_EQ(ball_messages(), c.ball_hidden ? std::vector<UINT>{ball::WM_BALL_HIDE} : std::vector<UINT>{});
   }
 }
 

@@ -5,14 +5,14 @@
 
 #include <initializer_list>
 
-#include "app/notify_area.h"
+#include "shell/notify_area.h"
 #include "wine/program_fixture.h"
 
 namespace testing_support {
 
 // The program's first icon has number 1.
 inline void post_tray_mouse(HWND tray, UINT mouse_message) {
-  PostMessageW(tray, app::kTrayCallbackMessage, 1, mouse_message);
+  PostMessageW(tray, shell::kTrayCallbackMessage, 1, mouse_message);
 }
 
 // Right-clicks the icon and returns the popup menu's window once it shows (null if it does not).

@@ -4,12 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/seams.h"
+#include "app/screen_switch.h"
 #include "session/session_files.h"
 #include "wine/cloud/cloud_client.h"
-#include "common/win_text.h"
+#include "common/text_win.h"
 #include "wine/program_fixture.h"
 #include "wine/session_app.h"
+#include "app/saved_session.h"
 
 namespace {
 

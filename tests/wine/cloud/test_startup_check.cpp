@@ -8,12 +8,13 @@
 #include <atomic>
 #include <thread>
 
-#include "app/seams.h"
+#include "app/screen_switch.h"
 #include "app/states.h"
 #include "session/boot_message.h"
 #include "session/session.h"
 #include "wine/cloud/cloud_client.h"
 #include "wine/session_app.h"
+#include "app/saved_session.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(StartupCheck, APassedCheckStoresTheUserAndSealsTheFile) {
   Screens screens;
   session::startup_verify(s.app(), recording(screens));
 
-  EXPECT_TRUE(app::STARTUP_CHECK_DONE.load());
+  EXPECT_TRUE(session::STARTUP_CHECK_DONE.load());
   EXPECT_EQ(s.auth().token(), login.token);
   ASSERT_TRUE(s.auth().user());
   EXPECT_EQ(json::parse(*s.auth().user()), login.user);
@@ -132,7 +133,7 @@ TEST_F(StartupCheck, EachAnswerEndsOrKeepsTheSession) {
     session::startup_verify(s.app(), recording(screens, c.limit));
     EXPECT_LT(std::chrono::steady_clock::now() - started, c.limit + 2s);
 
-    EXPECT_TRUE(app::STARTUP_CHECK_DONE.load());
+    EXPECT_TRUE(session::STARTUP_CHECK_DONE.load());
     const auto reason = session::take_login_boot_message();
     ASSERT_TRUE(reason);
     if (c.prefix) {
@@ -182,7 +183,7 @@ TEST_F(StartupCheck, ALateAnswerLeavesASessionChangedMeanwhileAlone) {
     }
     check.join();
 
-    EXPECT_TRUE(app::STARTUP_CHECK_DONE.load());
+    EXPECT_TRUE(session::STARTUP_CHECK_DONE.load());
     EXPECT_EQ(screens.main_ui, 0);
     EXPECT_EQ(screens.logged_out, 0);
     EXPECT_EQ(session::take_login_boot_message(), std::nullopt);

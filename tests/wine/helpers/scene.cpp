@@ -6,15 +6,16 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/notify_area.h"
+#include "shell/notify_area.h"
 #include "app/states.h"
-#include "chatwin/ball.h"
+#include "ball/ball_win.h"
 #include "session/auth_state.h"
 #include "shell/app.h"
 #include "wine/capture.h"
 #include "wine/program_fixture.h"
 #include "wine/shell_fixture.h"
 #include "wine/tray_menu.h"
+#include "docking/panel_flags.h"
 
 using namespace testing_support;
 
@@ -22,16 +23,16 @@ namespace {
 
 int show_ball(int seconds) {
   shell::Builder b;
-  b.states.manage(std::make_shared<app::BallState>());
+  b.states.manage(std::make_shared<docking::BallState>());
   b.states.manage(std::make_shared<session::AuthState>());
   LoopThread loop(std::move(b));
   if (!loop.app) return 2;
-  app::APP_HANDLE.store(loop.app);
-  shell::state<app::BallState>(*loop.app).value.store(true);  // collapsed: the ball shows itself
-  chatwin::start_native_ball();
-  if (!wait_until([] { HWND h = chatwin::BALL_HWND.load(); return h && IsWindowVisible(h); })) return 3;
+  shell::APP_HANDLE.store(loop.app);
+  shell::state<docking::BallState>(*loop.app).value.store(true);  // collapsed: the ball shows itself
+  ball::start_native_ball({});
+  if (!wait_until([] { HWND h = ball::BALL_HWND.load(); return h && IsWindowVisible(h); })) return 3;
   RECT r{};
-  GetWindowRect(chatwin::BALL_HWND.load(), &r);
+  GetWindowRect(ball::BALL_HWND.load(), &r);
   std::printf("ready %ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
   std::fflush(stdout);
   Sleep(static_cast<DWORD>(seconds) * 1000);
@@ -41,7 +42,7 @@ int show_ball(int seconds) {
 
 HWND program_tray() {
   HWND tray = nullptr;
-  wait_until([&] { return (tray = FindWindowW(app::kTrayWindowClass, nullptr)) != nullptr; }, std::chrono::seconds(15));
+  wait_until([&] { return (tray = FindWindowW(shell::kTrayWindowClass, nullptr)) != nullptr; }, std::chrono::seconds(15));
   return tray;
 }
 

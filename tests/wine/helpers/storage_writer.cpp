@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/local_files.h"
+#include "storage/local_files.h"
 
 namespace {
 
@@ -23,6 +23,6 @@ int wmain(int argc, wchar_t** argv) {
   const std::filesystem::path data(argv[1]);
   const std::string texts[2] = {text_of('A'), text_of('B')};
   for (unsigned i = 0;; ++i) {
-    if (auto err = app::save_data_file(data, texts[i % 2])) return 3;
+    if (auto err = storage::save_data_file(data, texts[i % 2])) return 3;
   }
 }

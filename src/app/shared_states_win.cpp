@@ -1,0 +1,53 @@
+// The shell::shared states every run registers with the shell, and the routines the session hands over
+// to once it has changed.
+#include <memory>
+
+#include "app/screen_switch.h"
+#include "app/states.h"
+#include "common/thread.h"
+#include "docking/panel_flags.h"
+#include "session/auth_state.h"
+#include "session/session.h"
+#include "shell/app.h"
+#include "shell/managed_states.h"
+
+namespace app {
+
+namespace {
+
+// Each hand-over does its waiting on a thread of its own, so the page's call returns at once.
+std::function<void(shell::App&)> on_thread(const char* what, void (*body)(shell::App&)) {
+  return [what, body](shell::App& application) {
+    shell::App* a = &application;
+    vel::start_detached(what, [a, body] { body(*a); });
+  };
+}
+
+session::SessionRoutines session_routines() {
+  session::SessionRoutines r;
+  r.on_logged_in = on_thread("log-in hand-over", on_login_success);
+  r.on_session_expired = on_thread("re-login switch", relogin_switch_later);
+  const auto switch_later = on_thread("log-out switch", logout_switch_later);
+  r.on_logged_out = [switch_later](shell::App& application) {
+    shell::state<docking::BallState>(application).value.exchange(false);
+    shell::state<docking::ManualShowState>(application).value.exchange(false);
+    docking::COLLAPSED_BY_SNAP.exchange(false);
+    switch_later(application);
+  };
+  return r;
+}
+
+}  // namespace
+
+std::atomic<bool> NATIVE_UI_MODE{false};
+
+void register_shared_states(shell::ManagedStates& states) {
+  states.manage(std::make_shared<docking::SnapState>());
+  states.manage(std::make_shared<docking::BallState>());
+  states.manage(std::make_shared<docking::TopmostState>());
+  states.manage(std::make_shared<docking::ManualShowState>());
+  states.manage(std::make_shared<session::AuthState>());
+  session::set_session_routines(session_routines());
+}
+
+}  // namespace app

@@ -1,0 +1,162 @@
+// Win32 reads behind the chat-window finder: windows, frames, the process list and exe names,
+// and the program's own web windows by title.
+#include "chat/chat_finder_win.h"
+
+#include <dwmapi.h>
+#include <tlhelp32.h>
+
+#include <cwchar>
+
+#include "chat/chat_names.h"
+#include "common/own_pid.h"
+#include "common/text.h"
+#include "common/text_win.h"
+#include "common/handle_win.h"
+#include "shell/web_window.h"
+
+namespace chat {
+
+std::atomic<HWND> LAST_DOCKED_CHAT_HWND{nullptr};
+ChatMemory CHAT_MEMORY;
+ExeNameCache EXE_NAME_CACHE;
+
+namespace {
+
+std::string utf8_of(const wchar_t* units, size_t count) {
+  return vel::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(units), count));
+}
+
+Frame frame_of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+std::optional<Frame> dwm_bounds(HWND window) {
+  RECT r{};
+  if (FAILED(DwmGetWindowAttribute(window, DWMWA_EXTENDED_FRAME_BOUNDS, &r, sizeof r))) return std::nullopt;
+  return frame_of(r);
+}
+
+std::optional<Frame> window_rect(HWND window) {
+  RECT r{};
+  if (!GetWindowRect(window, &r)) return std::nullopt;
+  return frame_of(r);
+}
+
+std::optional<std::string> exe_name_now(uint32_t pid) {
+  vel::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return std::nullopt;
+  wchar_t path[260];
+  DWORD size = 260;
+  if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return std::nullopt;
+  return exe_name_of_path(utf8_of(path, size));
+}
+
+DesktopView make_view(bool (*chat_process)(DWORD)) {
+  DesktopView view;
+  view.foreground = [] { return id_of(GetForegroundWindow()); };
+  view.window = [](WindowId id) { return read_window(hwnd_of(id)); };
+  view.is_chat_process = [chat_process](uint32_t pid) { return chat_process(pid); };
+  view.snapshot = take_snapshot;
+  view.own_pid = vel::OWN_PID();
+  return view;
+}
+
+}  // namespace
+
+std::string window_title(HWND window) {
+  const int length = GetWindowTextLengthW(window);
+  if (length <= 0) return {};
+  std::wstring buf(static_cast<size_t>(length) + 1, L'\0');
+  const int got = GetWindowTextW(window, buf.data(), length + 1);
+  return utf8_of(buf.data(), got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+std::string window_class_name(HWND window) {
+  wchar_t buf[256];
+  const int got = GetClassNameW(window, buf, 256);
+  return utf8_of(buf, got > 0 ? static_cast<size_t>(got) : 0);
+}
+
+std::optional<Frame> window_frame(HWND window) { return pick_frame(dwm_bounds(window), window_rect(window)); }
+
+FrameOffset dwm_frame_offset(HWND window) { return frame_offset(window_rect(window), dwm_bounds(window)); }
+
+std::optional<WindowInfo> read_window(HWND window) {
+  if (window == nullptr || !IsWindow(window)) return std::nullopt;
+  WindowInfo w;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  w.pid = pid;
+  w.window = id_of(window);
+  w.title = window_title(window);
+  w.class_name = window_class_name(window);
+  w.iconic = IsIconic(window) != FALSE;
+  w.visible = IsWindowVisible(window) != FALSE;
+  if (auto frame = window_frame(window)) {
+    w.frame = *frame;
+    w.frame_read = true;
+  }
+  return w;
+}
+
+BOOL CALLBACK list_windows_proc(HWND window, LPARAM param) {
+  auto* out = reinterpret_cast<std::vector<WindowInfo>*>(param);
+  if (std::optional<WindowInfo> w = read_window(window); w && worth_listing(*w)) out->push_back(std::move(*w));
+  return TRUE;
+}
+
+std::vector<WindowInfo> list_windows() {
+  std::vector<WindowInfo> windows;
+  EnumWindows(list_windows_proc, reinterpret_cast<LPARAM>(&windows));
+  return windows;
+}
+
+Snapshot take_snapshot() {
+  Snapshot snap;
+  snap.processes = vel::list_processes();
+  snap.windows = list_windows();
+  return snap;
+}
+
+bool is_chat_process(DWORD pid) {
+  const std::optional<std::string> name = EXE_NAME_CACHE.name_of(pid, exe_name_now);
+  return name && is_chat_exe_name(*name);
+}
+
+bool is_chat_process_now(DWORD pid) {
+  const std::optional<std::string> name = exe_name_now(pid);
+  return name && is_chat_exe_name(*name);
+}
+
+const DesktopView& docking_view() {
+  static const DesktopView view = make_view(is_chat_process);
+  return view;
+}
+
+const DesktopView& delivery_view() {
+  static const DesktopView view = make_view(is_chat_process_now);
+  return view;
+}
+
+bool is_usable_chat_window(HWND window) {
+  const std::optional<WindowInfo> w = read_window(window);
+  return w && is_usable_chat_window(*w);
+}
+
+HWND find_chat_window() { return hwnd_of(find_chat_window(docking_view(), CHAT_MEMORY).value_or(0)); }
+
+ChatWindowHit find_chat_window_state() {
+  const ChatWindowFound found = find_chat_window_state(docking_view(), CHAT_MEMORY);
+  return {hwnd_of(found.window), found.state};
+}
+
+void activate_chat_window(HWND window) {
+  if (is_tray_helper_window(window_class_name(window), window_title(window))) return;
+  // Asynchronous: ShowWindow waits for the window's thread, so a frozen chat application would
+  // freeze the caller (the event loop, for page commands). The pause before the keys covers
+  // the restore, and a window that never comes forward gets no keys.
+  ShowWindowAsync(window, SW_RESTORE);
+  SetForegroundWindow(window);
+}
+
+std::vector<std::string> debug_windows() { return debug_window_lines(list_windows()); }
+
+}  // namespace chat

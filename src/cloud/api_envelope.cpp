@@ -1,0 +1,76 @@
+// Reading the envelope of an AI answer and naming what went wrong.
+#include "cloud/api_envelope.h"
+
+#include <fmt/format.h>
+
+namespace cloud {
+
+namespace {
+
+struct Reason {
+  int status;
+  const char* phrase;
+};
+
+constexpr Reason kReasons[] = {
+    {100, "Continue"}, {101, "Switching Protocols"}, {102, "Processing"}, {103, "Early Hints"},
+    {200, "OK"}, {201, "Created"}, {202, "Accepted"}, {203, "Non-Authoritative Information"},
+    {204, "No Content"}, {205, "Reset Content"}, {206, "Partial Content"}, {207, "Multi-Status"},
+    {208, "Already Reported"}, {226, "IM Used"},
+    {300, "Multiple Choices"}, {301, "Moved Permanently"}, {302, "Found"}, {303, "See Other"},
+    {304, "Not Modified"}, {305, "Use Proxy"}, {307, "Temporary Redirect"}, {308, "Permanent Redirect"},
+    {400, "Bad Request"}, {401, "Unauthorized"}, {402, "Payment Required"}, {403, "Forbidden"},
+    {404, "Not Found"}, {405, "Method Not Allowed"}, {406, "Not Acceptable"},
+    {407, "Proxy Authentication Required"}, {408, "Request Timeout"}, {409, "Conflict"}, {410, "Gone"},
+    {411, "Length Required"}, {412, "Precondition Failed"}, {413, "Payload Too Large"},
+    {414, "URI Too Long"}, {415, "Unsupported Media Type"}, {416, "Range Not Satisfiable"},
+    {417, "Expectation Failed"}, {418, "I'm a teapot"}, {421, "Misdirected Request"},
+    {422, "Unprocessable Entity"}, {423, "Locked"}, {424, "Failed Dependency"}, {425, "Too Early"},
+    {426, "Upgrade Required"}, {428, "Precondition Required"}, {429, "Too Many Requests"},
+    {431, "Request Header Fields Too Large"}, {451, "Unavailable For Legal Reasons"},
+    {500, "Internal Server Error"}, {501, "Not Implemented"}, {502, "Bad Gateway"},
+    {503, "Service Unavailable"}, {504, "Gateway Timeout"}, {505, "HTTP Version Not Supported"},
+    {506, "Variant Also Negotiates"}, {507, "Insufficient Storage"}, {508, "Loop Detected"},
+    {510, "Not Extended"}, {511, "Network Authentication Required"},
+};
+
+}  // namespace
+
+std::string status_with_reason(int status) {
+  for (const Reason& r : kReasons)
+    if (r.status == status) return fmt::format("{} {}", status, r.phrase);
+  return fmt::format("{} <unknown status code>", status);
+}
+
+ApiResult interpret_ai_envelope(int status, std::string_view body) {
+  nlohmann::json doc;
+  try {
+    doc = nlohmann::json::parse(body);
+  } catch (const nlohmann::json::exception& e) {
+    return {false, nullptr, fmt::format("响应解析失败：{}", e.what())};
+  }
+  const bool object = doc.is_object();
+  // Only the integer 0 counts: 0.0, "0" and a missing code do not.
+  const auto code = object ? doc.find("code") : doc.end();
+  const bool code_zero = object && code != doc.end() && code->is_number_integer() && code->get<int64_t>() == 0;
+  if (code_zero && status >= 200 && status <= 299) {
+    const auto data = doc.find("data");
+    return {true, data != doc.end() ? *data : nlohmann::json(nullptr), {}};
+  }
+  if (object) {
+    const auto message = doc.find("message");
+    if (message != doc.end() && message->is_string() && !message->get_ref<const std::string&>().empty())
+      return {false, nullptr, message->get<std::string>()};
+  }
+  return {false, nullptr, fmt::format("AI 服务返回异常（HTTP {}）", status_with_reason(status))};
+}
+
+ApiResult ai_result_from(const HttpResponse& response) {
+  switch (response.error) {
+    case HttpError::None: return interpret_ai_envelope(response.status, response.body);
+    case HttpError::Init: return {false, nullptr, fmt::format("网络初始化失败：{}", response.error_text)};
+    default: return {false, nullptr, fmt::format("无法连接服务器（{}）。请检查网络后重试。", response.error_text)};
+  }
+}
+
+}  // namespace cloud

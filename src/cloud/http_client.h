@@ -1,0 +1,47 @@
+// One blocking HTTP exchange as plain records: what to send, what came back or why nothing did.
+// Every request gets a fresh client of its own, no proxy (neither the system's settings nor
+// proxy variables), TLS from the system, and one time limit for the whole exchange.
+#pragma once
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace cloud {
+
+struct HttpHeader {
+  std::string name;
+  std::string value;
+};
+
+struct HttpRequest {
+  std::string method = "GET";
+  std::string url;                  // absolute http:// or https:// URL
+  std::vector<HttpHeader> headers;  // sent in this order
+  std::string body;                 // sent as is
+  std::chrono::milliseconds timeout{60000};  // connect, send, headers and body together
+};
+
+enum class HttpError {
+  None,
+  Init,       // the client could not be made
+  BadUrl,     // not an http(s) URL with a host, or it holds white space or control characters
+  Connect,    // the server could not be reached (name, refused connection, TLS)
+  Timeout,    // the time limit ran out
+  Transport,  // the exchange broke off: dropped connection, short or malformed response
+};
+
+struct HttpResponse {
+  HttpError error = HttpError::None;
+  std::string error_text;   // the transport's own description when `error` is set
+  int status = 0;           // the HTTP status; 0 when `error` is set
+  std::string status_text;  // the reason phrase as the server sent it
+  std::string body;         // the whole body, only when it arrived complete
+
+  bool ok() const { return error == HttpError::None; }
+};
+
+// Blocks the calling thread until the exchange ends or `timeout` runs out. Any thread; nothing
+// is shared between calls.
+HttpResponse http_request(const HttpRequest& request);
+
+}  // namespace cloud

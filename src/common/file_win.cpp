@@ -1,0 +1,47 @@
+// Whole-file read and flushed write over CreateFileW.
+#include "common/file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "common/handle_win.h"
+#include "common/text_win.h"
+
+namespace vel {
+
+FileRead read_whole_file(const std::filesystem::path& path) {
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return {std::nullopt, win_error_text(GetLastError())};
+  LARGE_INTEGER size{};
+  if (!GetFileSizeEx(file.get(), &size)) return {std::nullopt, win_error_text(GetLastError())};
+  std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD got = 0;
+    if (!ReadFile(file.get(), bytes.data() + done, want, &got, nullptr))
+      return {std::nullopt, win_error_text(GetLastError())};
+    if (got == 0) break;  // the file shrank meanwhile
+    done += got;
+  }
+  bytes.resize(done);
+  return {std::move(bytes), {}};
+}
+
+uint32_t write_flushed(const std::filesystem::path& path, std::string_view contents) {
+  UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return GetLastError();
+  size_t done = 0;
+  while (done < contents.size()) {
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1u << 30));
+    DWORD put = 0;
+    if (!WriteFile(file.get(), contents.data() + done, want, &put, nullptr)) return GetLastError();
+    done += put;
+  }
+  if (!FlushFileBuffers(file.get())) return GetLastError();
+  return ERROR_SUCCESS;
+}
+
+}  // namespace vel

@@ -1,0 +1,77 @@
+// What one pass of the docking loop decides: whether the pass works at all, its pause, and, from
+// the shared flags and what it reads of the desktop, which single thing it does and which flags
+// it writes. The reads are asked lazily and in order, so a pass reads only what its path needs.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "chat/chat_finder.h"
+
+namespace docking {
+
+// The loop's private counters.
+struct LoopCounters {
+  uint32_t pass = 0;
+  uint32_t grace = 0;    // every pass works while `pass` does not exceed it
+  uint32_t backoff = 0;  // 0..10; non-zero slows the pace while the user works in our window
+};
+
+// 8 ms normally, 50 ms while backing off.
+std::chrono::milliseconds pass_pause(const LoopCounters& counters);
+// Counts the pass; true when it works: every 20th pass, after a chat-window event, or in grace.
+bool pass_works(LoopCounters& counters, bool woken);
+
+// The flags as the pass finds them.
+struct PassFlags {
+  bool logged_in = false;
+  bool snap_on = true;
+  bool ball = false;
+  bool collapsed_by_snap = false;
+  bool chat_hidden_noted = true;
+  bool manual = false;
+  bool prewarm_allowed = true;  // false while a failed pre-warm is being backed off
+};
+
+// Reads made during the pass, each only when its path gets there.
+struct PassReads {
+  std::function<chat::ChatWindowState()> chat_state;
+  std::function<bool()> float_exists;
+  std::function<bool()> foreground_is_own;
+  std::function<bool()> ball_now;  // BallState once more, just before a collapse
+};
+
+enum class PassStep {
+  LoggedOut,        // nothing at all
+  SnapOff,          // docking off: forget the docked window
+  Restore,          // hide the ball, show the panel without focus
+  StayCollapsed,    // collapsed by the user (or the chat window is not back): forget
+  Prewarm,          // build the hidden panel
+  PrewarmDeferred,  // no panel, but a failed pre-warm is still being backed off
+  HiddenManual,     // chat window minimised or hidden, the panel was shown by hand: stays
+  HiddenNoted,      // chat window minimised or hidden, already reacted to
+  Collapse,         // hide the panel, show the ball, schedule the unload
+  OwnWindow,        // the user works in one of our windows: hands off
+  NoChatManual,     // no chat window, panel shown by hand: stays
+  NoChat,           // no chat window: hide the panel, schedule the unload
+  Dock,             // place the panel beside the chat window
+};
+
+struct PassDecision {
+  PassStep step = PassStep::LoggedOut;
+  bool forget_docked = false;  // chat::LAST_DOCKED_CHAT_HWND := null
+  // Flag writes; nullopt leaves the flag alone.
+  std::optional<bool> chat_hidden_noted;
+  std::optional<bool> collapsed_by_snap;
+  std::optional<bool> ball;
+  std::optional<bool> manual;
+  LoopCounters counters;  // with the new grace and back-off
+};
+
+PassDecision decide_pass(const PassFlags& flags, const LoopCounters& counters, const PassReads& reads);
+
+// A pre-warm that failed is retried by the loop after 2 s, 4 s, 8 s ... at most 60 s.
+std::chrono::milliseconds prewarm_retry_delay(uint32_t failures);
+
+}  // namespace docking

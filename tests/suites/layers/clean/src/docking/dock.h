@@ -1,0 +1,4 @@
+// Headers forward-declare other folders' types; only .cpp files are checked for namespaces.
+namespace shell {
+struct App;
+}

@@ -1,0 +1,2 @@
+// Of the top-level files only main.cpp may include app/.
+#include "app/startup.h"

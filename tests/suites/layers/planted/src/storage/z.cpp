@@ -1,0 +1,3 @@
+// The namespace of common/ opened in storage/.
+namespace vel {
+}

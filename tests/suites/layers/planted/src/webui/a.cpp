@@ -1,0 +1,3 @@
+// A folder including its own folder and one of its own layer.
+#include "webui/a.h"
+#include "panel/b.h"
