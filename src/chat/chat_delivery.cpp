@@ -32,7 +32,7 @@ DeliveryResult deliver_text(std::string_view text, bool send, WindowId docked, c
   if (!send) return {true, std::string(kPasted)};
 
   clock.sleep(kEnterPause);
-  if (!ops.inject(KeyGroup::Send)) return {false, std::string(kNotInFront)};
+  if (!ops.inject(KeyGroup::Send)) return {false, std::string(kPastedNotSent)};
   return {true, std::string(kSent)};
 }
 

@@ -14,6 +14,8 @@ namespace chat {
 inline constexpr std::string_view kClipboardFailed = "写入剪贴板失败";
 inline constexpr std::string_view kNoChatWindow = "未找到微信窗口";
 inline constexpr std::string_view kNotInFront = "未能切换到微信窗口（已复制，可手动粘贴）";
+// Ctrl+V went in but Enter did not: the text already stands in the input box.
+inline constexpr std::string_view kPastedNotSent = "已粘贴到微信，但未能发送（请手动按回车）";
 inline constexpr std::string_view kSent = "已发送到微信";
 inline constexpr std::string_view kPasted = "已复制并粘贴到微信";
 

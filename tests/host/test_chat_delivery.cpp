@@ -99,11 +99,11 @@ TEST(ChatDelivery, Sequences) {
        .ok = false,
        .result = chat::kNotInFront,
        .steps = {"clipboard 您好", "activate 1", "sleep 120", "keys paste"}},
-      {.name = "Enter not wholly injected",
+      {.name = "Enter not wholly injected: the text stands in the box unsent",
        .send = true,
        .enter_keys_ok = false,
        .ok = false,
-       .result = chat::kNotInFront,
+       .result = chat::kPastedNotSent,
        .steps = {"clipboard 您好", "activate 1", "sleep 120", "keys paste", "sleep 50", "keys send"}},
   };
   for (const auto& c : cases) {
