@@ -3,6 +3,7 @@
 // proxy variables), TLS from the system, and one time limit for the whole exchange.
 #pragma once
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ enum class HttpError {
   None,
   Init,       // the client could not be made
   BadUrl,     // not an http(s) URL with a host, or it holds white space or control characters
+  BadHeader,  // a header value holds CR, LF or NUL; nothing was sent
   Connect,    // the server could not be reached (name, refused connection, TLS)
   Timeout,    // the time limit ran out
   Transport,  // the exchange broke off: dropped connection, short or malformed response
@@ -40,8 +42,15 @@ struct HttpResponse {
   bool ok() const { return error == HttpError::None; }
 };
 
+// A header value goes onto the wire as it is: a CR or LF in it would end its line and start
+// headers (or a body) of the value's own making, a NUL would cut it short. Gives the error text
+// for the first header whose value holds one of them, or nothing when every value is safe. The
+// value itself (a token, say) never appears in the text.
+std::optional<std::string> refused_header(const HttpRequest& request);
+
 // Blocks the calling thread until the exchange ends or `timeout` runs out. Any thread; nothing
 // is shared between calls.
+// A request with a refused header fails with BadHeader before any connection is made.
 HttpResponse http_request(const HttpRequest& request);
 
 }  // namespace cloud

@@ -98,6 +98,7 @@ std::wstring query_text(HINTERNET request, DWORD what) {
 }  // namespace
 
 HttpResponse http_request(const HttpRequest& req) {
+  if (std::optional<std::string> why = refused_header(req)) return failure(HttpError::BadHeader, std::move(*why));
   const Clock::time_point deadline = Clock::now() + req.timeout;
 
   const std::wstring agent = vel::wide(fmt::format("{}/{}", config::kProductName, config::kVersion));

@@ -1,4 +1,5 @@
-// The server base address and the AI requests' reading of the response envelope.
+// The server base address, the AI requests' reading of the response envelope, and what a
+// request may carry in its headers.
 #include <gtest/gtest.h>
 
 #include "cloud/ai_client.h"
@@ -96,7 +97,8 @@ TEST(AiEnvelope, TransportFailuresBecomeNetworkTexts) {
   };
   const std::string unreachable = "无法连接服务器（原因）。请检查网络后重试。";
   EXPECT_EQ(cloud::ai_result_from(failed(HttpError::Init)).error, "网络初始化失败：原因");
-  for (HttpError kind : {HttpError::BadUrl, HttpError::Connect, HttpError::Timeout, HttpError::Transport})
+  for (HttpError kind : {HttpError::BadUrl, HttpError::BadHeader, HttpError::Connect, HttpError::Timeout,
+                         HttpError::Transport})
     EXPECT_EQ(cloud::ai_result_from(failed(kind)).error, unreachable);
   HttpResponse answered;
   answered.status = 200;
@@ -116,6 +118,42 @@ TEST(AiEnvelope, RequestShape) {
   EXPECT_EQ(req.headers[1].value, "Bearer ");
   EXPECT_EQ(req.body, R"({"prompt":"p","text":"字"})");
   EXPECT_EQ(req.timeout, std::chrono::milliseconds(1500));
+}
+
+TEST(HttpRequest, HeaderValuesThatWouldSplitTheHeadAreRefused) {
+  using namespace std::string_literals;
+  struct Case {
+    const char* why;
+    std::string token;
+    bool refused;
+  } cases[] = {
+      {"no token", "", false},
+      {"plain token", "eyJhbGciOi.J9.sig-_+/=", false},
+      {"spaces and tabs stay inside one line", " tok \t en ", false},
+      {"non-ASCII text", "令牌", false},
+      {"CR LF starts a header of its own", "tok\r\nX-Admin: 1", true},
+      {"a lone LF", "tok\nX-Admin: 1", true},
+      {"a lone CR", "tok\r", true},
+      {"CR LF CR LF starts a body", "tok\r\n\r\nGET / HTTP/1.1", true},
+      {"NUL cuts the line", "tok\0rest"s, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    const auto req = cloud::ai_request("http://h/api", "/ai/custom", c.token, nlohmann::json::object(),
+                                       std::chrono::milliseconds(1000));
+    const std::optional<std::string> why = cloud::refused_header(req);
+    EXPECT_EQ(why.has_value(), c.refused);
+    if (why) {
+      EXPECT_NE(why->find("Authorization"), std::string::npos) << *why;
+      EXPECT_EQ(why->find("tok"), std::string::npos) << "the token is not repeated: " << *why;
+    }
+  }
+
+  // Any header, not only the token's: the first refused one is named.
+  cloud::HttpRequest req;
+  req.headers = {{"Content-Type", "application/json"}, {"X-Note", "a\nb"}, {"Authorization", "Bearer \r"}};
+  ASSERT_TRUE(cloud::refused_header(req).has_value());
+  EXPECT_NE(cloud::refused_header(req)->find("X-Note"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
@@ -234,6 +235,36 @@ TEST(AiClient, TheWholeExchangeHasOneTimeLimit) {
 
   // The same server answers within a longer limit.
   EXPECT_TRUE(cloud::post_ai_json("/ai/slow", nlohmann::json::object(), "", 10s).ok);
+}
+
+TEST(HttpClient, AHeaderValueWithALineBreakIsNeverSent) {
+  using namespace std::string_literals;
+  std::atomic<int> hits{0};
+  std::atomic<int> injected{0};
+  TestServer server([&](httplib::Server& s) {
+    s.Post("/api/ai/generate", [&](const httplib::Request& req, httplib::Response& res) {
+      ++hits;
+      if (req.has_header("X-Injected")) ++injected;
+      res.set_content(R"({"code":0})", "application/json");
+    });
+  });
+  ApiVariable api(server.base());
+  const std::string tokens[] = {"tok\r\nX-Injected: yes", "tok\nX-Injected: yes", "tok\r\n\r\n{}", "tok\0X"s};
+  for (const std::string& token : tokens) {
+    SCOPED_TRACE(testing::PrintToString(token));
+    const auto r = cloud::post_ai_json("/ai/generate", nlohmann::json::object(), token, 3s);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(is_unreachable_text(r.error)) << r.error;
+    EXPECT_NE(r.error.find("Authorization"), std::string::npos) << r.error;
+    const auto direct = cloud::http_request(cloud::ai_request(server.base(), "/ai/generate", token, nullptr, 3s));
+    EXPECT_EQ(direct.error, cloud::HttpError::BadHeader) << direct.error_text;
+  }
+  EXPECT_EQ(hits.load(), 0) << "a refused request reaches no server";
+  EXPECT_EQ(injected.load(), 0);
+
+  // The same server is reached by a clean token.
+  EXPECT_TRUE(cloud::post_ai_json("/ai/generate", nlohmann::json::object(), "tok", 3s).ok);
+  EXPECT_EQ(hits.load(), 1);
 }
 
 struct BrokenCase {
