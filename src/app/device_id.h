@@ -1,6 +1,7 @@
 // The device identifier: SHA-256 over the hardware serial numbers the management tool reports.
 #pragma once
 #include <array>
+#include <chrono>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +24,10 @@ inline constexpr SourceQuery kHardwareSources[] = {
 };
 
 inline constexpr const char* kNoHardwareInfo = "无法获取设备硬件信息";
+
+// How long one run of the tool may take. The command runs on the event loop, so a tool stuck on
+// a query must not hold it longer: the run is ended and its source yields nothing.
+inline constexpr std::chrono::milliseconds kToolRunLimit{10000};
 
 // The tool's output as text: UTF-16LE when it starts with that byte-order mark (the tool writes
 // so into a pipe), UTF-8 otherwise; none when the bytes are not well-formed in that encoding.

@@ -1,6 +1,7 @@
 // Runs the system's management tool once per hardware source and hashes what it reports.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,27 @@ std::wstring tool_path() {
   return std::wstring(dir, n) + L"\\wbem\\wmic.exe";
 }
 
+// How often a running tool's output is collected, and how long a killed one may take to go.
+constexpr std::chrono::milliseconds kPollSlice{20};
+constexpr std::chrono::milliseconds kKillWait{2000};
+
+// Appends what the pipe holds now, without waiting for more.
+void drain_pipe(HANDLE pipe, std::string& bytes) {
+  char buf[4096];
+  for (;;) {
+    DWORD available = 0;
+    if (!PeekNamedPipe(pipe, nullptr, 0, nullptr, &available, nullptr) || available == 0) return;
+    DWORD got = 0;
+    if (!ReadFile(pipe, buf, std::min<DWORD>(available, sizeof(buf)), &got, nullptr) || got == 0) return;
+    bytes.append(buf, got);
+  }
+}
+
 }  // namespace
 
-std::optional<std::string> run_tool_output(const std::wstring& exe, const std::array<const char*, 3>& args) {
+std::optional<std::string> run_tool_output(const std::wstring& exe, const std::array<const char*, 3>& args,
+                                           std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
   if (exe.empty()) return std::nullopt;
   std::wstring cmd = L"\"" + exe + L"\"";
   for (const char* a : args) cmd += L" " + vel::wide(a);
@@ -58,20 +77,31 @@ std::optional<std::string> run_tool_output(const std::wstring& exe, const std::a
   out_write.reset();
   in_read.reset();
 
+  // A blocking read would wait as long as the child keeps its output open, so the pipe is
+  // drained of what is there while the wait for the child's end runs against the deadline.
   std::string bytes;
-  char buf[4096];
-  DWORD got = 0;
-  while (ReadFile(out_read.get(), buf, sizeof(buf), &got, nullptr) && got > 0) bytes.append(buf, got);
-  WaitForSingleObject(process.get(), INFINITE);
+  for (;;) {
+    drain_pipe(out_read.get(), bytes);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const DWORD slice = static_cast<DWORD>(std::clamp<long long>(left.count(), 0, kPollSlice.count()));
+    if (WaitForSingleObject(process.get(), slice) == WAIT_OBJECT_0) break;
+    if (left.count() <= 0) {
+      TerminateProcess(process.get(), 1);
+      WaitForSingleObject(process.get(), static_cast<DWORD>(kKillWait.count()));
+      return std::nullopt;
+    }
+  }
+  drain_pipe(out_read.get(), bytes);  // what the child wrote just before it ended
   return bytes;
 }
 
-std::optional<std::string> device_fingerprint() {
-  const std::wstring exe = tool_path();
+std::optional<std::string> device_fingerprint(const std::wstring& exe, std::chrono::milliseconds per_run) {
   std::vector<std::optional<std::string>> outputs;
-  for (const auto& q : kHardwareSources) outputs.push_back(run_tool_output(exe, q.args));
+  for (const auto& q : kHardwareSources) outputs.push_back(run_tool_output(exe, q.args, per_run));
   return fingerprint_from_outputs(outputs);
 }
+
+std::optional<std::string> device_fingerprint() { return device_fingerprint(tool_path(), kToolRunLimit); }
 
 namespace {
 

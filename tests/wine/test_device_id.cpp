@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 
 #include "shell/commands.h"
 #include "app/device_id_win.h"
+#include "common/process_list.h"
 #include "common/sha256.h"
 #include "wine/capture.h"
 
@@ -64,6 +67,41 @@ TEST(DeviceId, ToolIsNeverTakenFromTheSearchPath) {
   ASSERT_TRUE(id.has_value());
   EXPECT_NE(*id, vel::sha256_hex("PLANTED|PLANTED|PLANTED"));
   EXPECT_EQ(*id, app::device_fingerprint());
+}
+
+// Sets an environment variable for the life of the value; child processes inherit it.
+struct ScopedVariable {
+  const wchar_t* name;
+  explicit ScopedVariable(const wchar_t* n, const wchar_t* value) : name(n) { SetEnvironmentVariableW(name, value); }
+  ~ScopedVariable() { SetEnvironmentVariableW(name, nullptr); }
+};
+
+bool process_named(const std::string& exe_name) {
+  for (const auto& p : vel::list_processes())
+    if (_stricmp(p.exe_name.c_str(), exe_name.c_str()) == 0) return true;
+  return false;
+}
+
+TEST(DeviceId, AHungToolIsEndedAndItsSourceSkipped) {
+  using namespace std::chrono_literals;
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const testing_support::TempDir dir("vel-hung-tool");
+  const fs::path exe = dir.path / L"hung_wmic.exe";
+  fs::copy_file(fs::path(self).parent_path() / VEL_PLANTED_TOOL_EXE, exe);
+  // The disk query prints its header and then never ends.
+  ScopedVariable hang(L"VEL_PLANTED_TOOL_HANG", L"diskdrive");
+
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(app::run_tool_output(exe.wstring(), {"diskdrive", "get", "serialnumber"}, 500ms), std::nullopt);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
+  EXPECT_FALSE(process_named("hung_wmic.exe")) << "the hung run is killed, not left behind";
+
+  // Within one identifier: the hung source counts as failed, the others still count.
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(app::device_fingerprint(exe.wstring(), 500ms), vel::sha256_hex("PLANTED|PLANTED"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_FALSE(process_named("hung_wmic.exe"));
 }
 
 TEST(DeviceId, MissingToolYieldsNothing) {
