@@ -59,7 +59,7 @@ std::string checked_user_text(const nlohmann::json& data) {
   nlohmann::json user = nlohmann::json::object();
   if (data.is_object()) {
     const auto u = data.find("user");
-    if (u != data.end() && !u->is_null()) user = *u;
+    if (u != data.end()) user = *u;
   }
   return user.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

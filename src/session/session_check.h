@@ -38,7 +38,8 @@ SessionCheck no_token_check();
 // Valid whatever the status; another code is Invalid, or Unreachable with a 5xx status.
 SessionCheck session_check_from(const cloud::HttpResponse& response);
 
-// The user text stored after a passed check: data's `user` as compact JSON, "{}" without one.
+// The user text stored after a passed check: data's `user` as compact JSON, whatever its type
+// (null included); "{}" when data has no `user` or is not an object.
 std::string checked_user_text(const nlohmann::json& data);
 
 }  // namespace session

@@ -146,7 +146,7 @@ TEST(SessionCheck, UserTextOfAPassedCheck) {
       {{{"user", {{"name", "A"}, {"account_code", "1001"}}}}, R"({"account_code":"1001","name":"A"})"},
       {nullptr, "{}"},
       {json::object(), "{}"},
-      {{{"user", nullptr}}, "{}"},
+      {{{"user", nullptr}}, "null"},  // a user the server sent as null stays null
       {json::array({1}), "{}"},
       {{{"user", "x"}}, R"("x")"},
   };
