@@ -16,11 +16,4 @@ std::optional<shell::PageReply> dispatch_command(shell::App& app, const shell::P
 // Rows whose bodies need no Win32 call (commands_app.cpp).
 std::span<const shell::CommandRow> app_command_rows();
 
-// `open_url`'s checks: the trimmed link, or the rejection text.
-struct UrlCheck {
-  bool ok = false;
-  std::string link_or_error;
-};
-UrlCheck check_url(std::string_view url);
-
 }  // namespace app

@@ -1,10 +1,8 @@
-// Bodies of the start-up subsystem's own commands: set_snap, ui_ready, app_version, and the
-// checks of open_url.
+// Bodies of the start-up subsystem's own commands: set_snap, ui_ready and app_version.
 #include <nlohmann/json.hpp>
 
 #include "app/commands.h"
 #include "app/states.h"
-#include "common/text.h"
 #include "config/identity.h"
 #include "docking/panel_flags.h"
 #include "webui/float_window.h"
@@ -38,21 +36,5 @@ constexpr shell::CommandRow kRows[] = {
 }  // namespace
 
 std::span<const shell::CommandRow> app_command_rows() { return kRows; }
-
-UrlCheck check_url(std::string_view url) {
-  if (!vel::is_valid_utf8(url)) return {false, "链接包含非法字符"};
-  const std::string_view link = vel::trim_unicode(url);
-  const std::string lower = vel::ascii_lower(link);
-  if (!lower.starts_with("http://") && !lower.starts_with("https://")) return {false, "只支持 http/https 链接"};
-  size_t pos = 0;
-  while (pos < link.size()) {
-    const auto c = vel::next_code_point(link, pos);
-    // NUL would cut the command line short; quotes and spaces would split the argument.
-    if (!c || vel::is_unicode_space(*c) || *c == U'"' || *c == U'\'' || *c == 0) {
-      return {false, "链接包含非法字符"};
-    }
-  }
-  return {true, std::string(link)};
-}
 
 }  // namespace app

@@ -1,5 +1,5 @@
-// The whole page-command table, and the bodies that need Win32: exit_app, open_url and
-// snap_to_wechat, whose placement belongs to the front of the mode.
+// The whole page-command table, and the rows that need Win32: exit_app, open_url (its body is the
+// shell's link opener) and snap_to_wechat, whose placement belongs to the front of the mode.
 #include <windows.h>
 
 #include <vector>
@@ -10,10 +10,10 @@
 #include "chat/chat_commands.h"
 #include "chat/chat_finder_win.h"
 #include "cloud/cloud_commands.h"
-#include "common/text_win.h"
 #include "panel/native_panel_win.h"
 #include "session/ai_commands.h"
 #include "session/session.h"
+#include "shell/open_url.h"
 #include "storage/storage_commands.h"
 #include "webui/float_commands.h"
 #include "webui/float_docking.h"
@@ -42,39 +42,15 @@ shell::PageReply snap_to_wechat(shell::CommandContext& ctx, shell::ArgReader&) {
   return outcome.ok ? shell::PageReply::ok(outcome.text) : shell::PageReply::reject(outcome.text);
 }
 
-}  // namespace
-
-// Starts the default browser on a checked link through the URL protocol handler.
-std::optional<std::string> open_url_body(std::string_view url) {
-  const UrlCheck check = check_url(url);
-  if (!check.ok) return check.link_or_error;
-  wchar_t system_dir[MAX_PATH];
-  const UINT n = GetSystemDirectoryW(system_dir, MAX_PATH);
-  if (n == 0 || n >= MAX_PATH) return "打开浏览器失败：" + vel::win_error_text(GetLastError());
-  const std::wstring exe = std::wstring(system_dir) + L"\\rundll32.exe";
-  std::wstring cmd = L"\"" + exe + L"\" url.dll,FileProtocolHandler " + vel::wide(check.link_or_error);
-  STARTUPINFOW si{sizeof(si)};
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &si, &pi)) {
-    return "打开浏览器失败：" + vel::win_error_text(GetLastError());
-  }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
-  return std::nullopt;
-}
-
-namespace {
-
-shell::PageReply open_url(shell::CommandContext&, shell::ArgReader& args) {
+shell::PageReply open_url_cmd(shell::CommandContext&, shell::ArgReader& args) {
   const std::string url = args.string("url");
   if (!args.ok()) return shell::PageReply::reject(args.error());
-  if (auto err = open_url_body(url)) return shell::PageReply::reject(*err);
+  if (auto err = shell::open_url(url)) return shell::PageReply::reject(*err);
   return shell::PageReply::ok();
 }
 
 constexpr shell::CommandRow kWinRows[] = {
-    {"open_url", open_url},
+    {"open_url", open_url_cmd},
     {"exit_app", exit_app},
     {"snap_to_wechat", snap_to_wechat},
 };

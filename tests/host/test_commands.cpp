@@ -7,6 +7,7 @@
 #include "docking/panel_flags.h"
 #include "webui/float_window.h"
 #include "app/commands.h"
+#include "shell/open_url.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(OpenUrl, Checks) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = app::check_url(c.url);
+    const auto r = shell::check_url(c.url);
     EXPECT_EQ(r.ok, c.ok);
     EXPECT_EQ(r.link_or_error, c.result);
   }
