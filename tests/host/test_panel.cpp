@@ -234,6 +234,18 @@ TEST(PanelState, TheCellReportsItsAbsence) {
   EXPECT_EQ(cell.get()->model.group_key, "all");
 }
 
+TEST(PanelState, TheFirstApplicationHandleIsKept) {
+  auto* first = reinterpret_cast<shell::App*>(0x10);
+  auto* later = reinterpret_cast<shell::App*>(0x20);
+  ASSERT_EQ(panel_app_handle(), nullptr);
+  keep_panel_app_handle(nullptr);
+  EXPECT_EQ(panel_app_handle(), nullptr) << "a show without an application keeps nothing";
+  keep_panel_app_handle(first);
+  keep_panel_app_handle(later);
+  keep_panel_app_handle(nullptr);
+  EXPECT_EQ(panel_app_handle(), first);
+}
+
 TEST(PanelWindow, DpiReadingsAndCentring) {
   EXPECT_EQ(usable_dpi(0), 96);
   EXPECT_EQ(usable_dpi(144), 144);

@@ -16,6 +16,7 @@
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
 #include "wine/capture.h"
+#include "wine/page_channel.h"
 #include "wine/program_fixture.h"
 
 namespace {
@@ -76,6 +77,28 @@ TEST(NativePanel, TwoShowsFromOtherThreadsStartOneCentredWindow) {
   EXPECT_LT(published, hooked);
   EXPECT_EQ(count_of(log, "[panel] 窗口已建"), 1u) << "one window, one thread\n" << log;
   EXPECT_EQ(count_of(log, "[panel] 已显示 rect=(450,60,830,740) 尺寸=380x680 dpi=96\n"), 2u) << log;
+}
+
+TEST(NativePanel, TheProgramShowsItsPanelAfterALogInAndHidesItAtTheLogOut) {
+  forget_saved_session();
+  ProgramRun run(EnvOverrides{{L"VELMARINTH_PANEL", L"native"}, {L"VELMARINTH_API", L"http://127.0.0.1:9/api"}});
+  ASSERT_TRUE(run.started);
+  const auto url = run.page_url("login");
+  ASSERT_TRUE(url) << run.err_text();
+  const PageAddress page = page_address(*url);
+  EXPECT_TRUE(windows_of_class(panel::kPanelWindowClass, run.pi.dwProcessId).empty()) << "made on first need";
+
+  ASSERT_TRUE(invoke_page(page, page.secret,
+                          {{"cmd", "login_success"}, {"args", {{"token", "t0ken"}, {"user", "{}"}}}}));
+  ASSERT_TRUE(run.wait_for("[panel] 已显示 rect=(450,60,830,740) 尺寸=380x680 dpi=96\n")) << run.err_text();
+  const std::vector<HWND> panels = windows_of_class(panel::kPanelWindowClass, run.pi.dwProcessId);
+  ASSERT_EQ(panels.size(), 1u);
+  EXPECT_TRUE(IsWindowVisible(panels[0]));
+
+  ASSERT_TRUE(invoke_page(page, page.secret, {{"cmd", "logout"}}));
+  EXPECT_TRUE(wait_until([&] { return !IsWindowVisible(panels[0]); }, 10s)) << run.err_text();
+  EXPECT_TRUE(IsWindow(panels[0]));
+  forget_saved_session();
 }
 
 // Sets the prefix-wide DPI for the processes started after it, and puts 96 back however the
