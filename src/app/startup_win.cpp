@@ -21,6 +21,7 @@
 #include "common/thread.h"
 #include "config/identity.h"
 #include "docking/panel_flags.h"
+#include "panel/panel_routines.h"
 #include "session/auth_state.h"
 #include "session/session.h"
 #include "shell/notify_area.h"
@@ -49,6 +50,19 @@ ball::BallRoutines ball_routines() {
   ball::BallRoutines r;
   r.ensure_main_window = ensure_main_window;
   r.open_main_ui = open_main_ui;
+  return r;
+}
+
+// The native panel reaches the application and its data file through these. Nothing is
+// written through them.
+panel::PanelRoutines panel_routines(shell::App& application) {
+  panel::PanelRoutines r;
+  r.app = &application;
+  r.read_data_file = [](shell::App& a) -> std::optional<std::string> {
+    const storage::LocalPath path = storage::data_file_path(a);
+    if (!path) return std::nullopt;
+    return vel::read_whole_file(*path).bytes;
+  };
   return r;
 }
 
@@ -108,6 +122,7 @@ void run() {
 std::optional<std::string> setup_app(shell::App& application) {
   shell::App* expected = nullptr;
   shell::APP_HANDLE.compare_exchange_strong(expected, &application);
+  panel::set_panel_routines(panel_routines(application));
   ball::start_native_ball(ball_routines());
   start_activation_listener();
   vel::logf("[boot] +{}ms setup：基础设施就绪", vel::ms_since_boot());

@@ -6,20 +6,24 @@
 #include <atomic>
 
 #include "common/clock.h"
+#include "panel/panel_messages.h"
 
 namespace panel {
-
-inline constexpr UINT WM_PANEL_SHOW = WM_APP + 21;
-inline constexpr UINT WM_PANEL_HIDE = WM_APP + 22;
 
 // The native panel's window; null until its UI thread has created it, then fixed.
 extern std::atomic<HWND> PANEL_HWND;
 
-// Starts the panel's thread on first use and asks it to show itself (in front when `focus`).
+// From any thread: keeps the routines' application handle on the first call, starts the
+// panel's UI thread once, waits up to 2 s (25 ms apart) for its window and posts it a show (in
+// front when `focus`). Without a window by then, the request is dropped.
 void show_native_panel(bool focus);
 // One docking step of the native panel beside the chat window, on the calling thread.
 void follow_chat_window();
 // Asks the panel to hide, waiting up to 2 s (25 ms apart) for its window to exist.
 void hide_native_panel(const vel::Clock& clock);
+
+// The follow hook's callback: a location change of another process's window.
+void CALLBACK on_panel_follow_event(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG object_id, LONG child_id,
+                                    DWORD event_thread, DWORD event_time);
 
 }  // namespace panel

@@ -1,0 +1,40 @@
+// What the panel calls in other subsystems: the application handle it keeps, the reply
+// library's model, the data file and the cloud refresh. Filled by the program at start-up
+// before the panel is first shown; tests hand in fakes. An empty member does nothing (or
+// yields nothing).
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "panel/panel_records.h"
+
+namespace shell { struct App; }
+
+namespace panel {
+
+struct PanelRoutines {
+  // Kept by the first show; the data file and the shared states are reached through it.
+  shell::App* app = nullptr;
+
+  // The library's two built-in groups, in order.
+  std::function<std::vector<NavGroup>()> default_nav_groups;
+  // Replaces the three lists, repairs the filter keys and rebuilds the rows; no save, no paint.
+  std::function<void(PanelModel&, std::vector<ReplyTemplate>, std::vector<SubCategory>, std::vector<NavGroup>)>
+      set_panel_model;
+  // The data file's bytes; none when its path cannot be had or it cannot be read. Never writes.
+  std::function<std::optional<std::string>(shell::App&)> read_data_file;
+  // The replies and categories of the data file's bytes; an unusable file gives none of either.
+  std::function<PanelLibrary(std::string_view bytes)> load_panel_data;
+  // With a saved token, starts the library pull and the account and team fetches; without one
+  // marks the panel logged out. On the panel's UI thread.
+  std::function<void()> refresh_from_cloud;
+};
+
+// Set before the panel's thread starts; read on that thread.
+void set_panel_routines(PanelRoutines routines);
+const PanelRoutines& panel_routines();
+
+}  // namespace panel
