@@ -16,23 +16,24 @@ namespace app {
 namespace {
 
 // Each hand-over does its waiting on a thread of its own, so the page's call returns at once.
-std::function<void(shell::App&)> on_thread(const char* what, void (*body)(shell::App&)) {
-  return [what, body](shell::App& application) {
+// Started by a page command, not by set-up: a thread that cannot start fails that call only.
+std::function<bool(shell::App&)> on_thread(void (*body)(shell::App&)) {
+  return [body](shell::App& application) {
     shell::App* a = &application;
-    vel::start_detached(what, [a, body] { body(*a); });
+    return vel::try_start_detached([a, body] { body(*a); });
   };
 }
 
 session::SessionRoutines session_routines() {
   session::SessionRoutines r;
-  r.on_logged_in = on_thread("log-in hand-over", on_login_success);
-  r.on_session_expired = on_thread("re-login switch", relogin_switch_later);
-  const auto switch_later = on_thread("log-out switch", logout_switch_later);
+  r.on_logged_in = on_thread(on_login_success);
+  r.on_session_expired = on_thread(relogin_switch_later);
+  const auto switch_later = on_thread(logout_switch_later);
   r.on_logged_out = [switch_later](shell::App& application) {
     shell::state<docking::BallState>(application).value.exchange(false);
     shell::state<docking::ManualShowState>(application).value.exchange(false);
     docking::COLLAPSED_BY_SNAP.exchange(false);
-    switch_later(application);
+    return switch_later(application);
   };
   return r;
 }

@@ -96,6 +96,9 @@ bool on_loop_thread(App& app);
 // Runs `task` on the loop thread and waits for it; runs inline when already there.
 // False when the loop has ended and the task did not run.
 bool run_on_loop(App& app, std::function<void()> task);
+// Queues `task` for the loop thread and returns at once, for threads that must never wait for
+// the loop. False when the loop has ended; the task then never runs.
+bool post_to_loop(App& app, std::function<void()> task);
 
 template <typename T>
 T& state(App& app) {

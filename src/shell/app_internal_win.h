@@ -10,12 +10,14 @@
 
 #include "shell/app.h"
 #include "shell/page_host.h"
+#include "shell/web_window.h"
 
 namespace shell {
 
 struct WindowRecord {
   HWND hwnd = nullptr;
   WebWindowOptions options;
+  WebWindowHooks hooks;
 };
 
 struct App {

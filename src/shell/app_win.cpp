@@ -18,6 +18,7 @@ constexpr UINT WM_SHELL_TASK = WM_APP + 100;
 constexpr UINT WM_SHELL_EXIT = WM_APP + 101;
 constexpr UINT WM_SHELL_READY = WM_APP + 102;
 constexpr UINT WM_SHELL_LAST_WINDOW = WM_APP + 103;
+constexpr UINT WM_SHELL_POSTED = WM_APP + 104;
 constexpr wchar_t kLoopClass[] = L"VelmarinthShellLoop";
 
 struct Task {
@@ -42,6 +43,11 @@ LRESULT CALLBACK loop_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       std::unique_ptr<Task> task(reinterpret_cast<Task*>(lp));
       task->fn();
       task->done.set_value();
+      return 0;
+    }
+    case WM_SHELL_POSTED: {
+      std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lp));
+      (*task)();
       return 0;
     }
     case WM_SHELL_EXIT:
@@ -184,11 +190,21 @@ bool run_on_loop(App& app, std::function<void()> task) {
   return true;
 }
 
+bool post_to_loop(App& app, std::function<void()> task) {
+  if (app.loop_ended) return false;
+  auto t = std::make_unique<std::function<void()>>(std::move(task));
+  if (!PostMessageW(app.loop_window, WM_SHELL_POSTED, 0, reinterpret_cast<LPARAM>(t.get()))) return false;
+  t.release();
+  return true;
+}
+
 void on_web_window_gone(App& app, HWND hwnd) {
   for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
     if (it->second.hwnd == hwnd) {
+      const auto on_destroyed = std::move(it->second.hooks.on_destroyed);
       app.pages.close_window(it->first);
       app.windows.erase(it);
+      if (on_destroyed) on_destroyed(app);
       break;
     }
   }
