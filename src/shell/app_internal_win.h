@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -20,6 +23,13 @@ struct WindowRecord {
   WebWindowHooks hooks;
 };
 
+// A task posted to the loop by another thread, which waits on `done`.
+struct LoopTask {
+  std::function<void()> fn;
+  std::promise<void> done;  // carries the task's exception back to the poster
+  bool page_call = false;   // a page's call: it waits while a body runs
+};
+
 struct App {
   ManagedStates states;
   CommandHandler on_command;
@@ -32,6 +42,8 @@ struct App {
   std::atomic<bool> loop_ended{false};
   // Touched only on the loop thread.
   std::map<std::string, WindowRecord, std::less<>> windows;
+  int bodies = 0;                                    // bodies running (see BodyScope)
+  std::deque<std::unique_ptr<LoopTask>> held_calls;  // page calls that came while one ran
   // Serves the pages and carries their calls and events.
   PageHost pages;
 };

@@ -9,7 +9,10 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
+
+#include "shell/page_host_workers.h"
 
 namespace shell {
 
@@ -18,6 +21,8 @@ namespace {
 constexpr char kInvokePath[] = "/__shell/invoke";
 constexpr char kEventsPath[] = "/__shell/events";
 constexpr char kWindowPrefix[] = "/__w/";
+// Threads that serve connections; an event stream takes a thread of its own besides them.
+constexpr size_t kWorkerCount = 8;
 
 std::string make_secret() {
   std::random_device rd;  // the OS's cryptographic source on both platforms
@@ -33,6 +38,14 @@ std::string make_secret() {
   return out;
 }
 
+// The server's connection queue, handed to the workers the host owns.
+struct WorkerQueue : httplib::TaskQueue {
+  explicit WorkerQueue(HostWorkers& w) : workers(w) {}
+  void enqueue(std::function<void()> job) override { workers.enqueue(std::move(job)); }
+  void shutdown() override { workers.shutdown(); }
+  HostWorkers& workers;
+};
+
 struct EventStream {
   std::mutex lock;
   std::condition_variable wake;
@@ -45,6 +58,7 @@ struct EventStream {
 
 struct PageHostState {
   httplib::Server server;
+  std::unique_ptr<HostWorkers> workers;
   std::thread thread;
   int port = 0;
   std::span<const config::Asset> assets;
@@ -154,6 +168,16 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   st->assets = assets;
   st->invoke = std::move(invoke);
   auto& srv = st->server;
+  try {
+    st->workers = std::make_unique<HostWorkers>(kWorkerCount);
+  } catch (const std::system_error& e) {
+    error = std::string("cannot start the page host's workers: ") + e.what();
+    return false;
+  }
+  srv.new_task_queue = [st] { return new WorkerQueue(*st->workers); };
+  // Every answer ends its connection: an idle connection kept open for a next request would
+  // hold a worker while other connections wait for one.
+  srv.set_keep_alive_max_count(1);
 
   srv.set_pre_routing_handler([st](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Referrer-Policy", "no-referrer");
@@ -198,6 +222,8 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
       res.status = 403;
       return;
     }
+    // The stream lives as long as its page: it must not keep a worker from the calls.
+    HostWorkers::hand_over();
     auto stream = std::make_shared<EventStream>();
     stream->label = *label;
     {
@@ -210,7 +236,7 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
         [st, stream](size_t, httplib::DataSink& sink) {
           std::unique_lock g(stream->lock);
           stream->wake.wait_for(g, std::chrono::seconds(15),
-                                [&] { return stream->closed || !stream->queue.empty(); });
+                                [&] { return stream->closed || st->stopping || !stream->queue.empty(); });
           if (stream->closed || st->stopping) return false;
           std::string chunk;
           if (stream->queue.empty()) chunk = ": keep-alive\n\n";
