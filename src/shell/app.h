@@ -77,6 +77,10 @@ template <typename T>
 T& state(App& app);
 const ManagedStates& states(App& app);
 
+// Ends the page host of an application whose loop has ended: its threads end and no page
+// reaches the application any more. Processes that build many applications (tests) call it, so
+// hosts that nobody will call do not pile up and keep polling until the process ends.
+void stop_pages(App& app);
 // Asks the loop to end with `code`; from any thread. When the loop has ended already the
 // process exits at once with that code.
 void exit(App& app, int code);

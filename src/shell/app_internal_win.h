@@ -49,7 +49,7 @@ struct App {
 };
 
 // Hands a web window's page address to whatever renders pages on this machine.
-void open_page(const std::string& label, const std::string& url);
+void open_page(const WebWindowOptions& window, const std::string& url);
 
 // Called by the window procedure when a web window is gone (WM_NCDESTROY).
 void on_web_window_gone(App& app, HWND hwnd);

@@ -187,6 +187,8 @@ int run_loop(App& app, RunEventHandler on_run_event) {
 
 const ManagedStates& states(App& app) { return app.states; }
 
+void stop_pages(App& app) { app.pages.stop(); }
+
 void exit(App& app, int code) {
   if (app.loop_ended || !PostMessageW(app.loop_window, WM_SHELL_EXIT, static_cast<WPARAM>(code), 0)) {
     std::fflush(stderr);

@@ -67,6 +67,7 @@ struct PageHostState {
   std::map<std::string, std::string> secret_to_label;
   std::vector<std::shared_ptr<EventStream>> streams;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> listener_ended{false};
 
   std::optional<std::string> label_for(const std::string& secret) {
     if (secret.empty()) return std::nullopt;
@@ -178,6 +179,11 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   // Every answer ends its connection: an idle connection kept open for a next request would
   // hold a worker while other connections wait for one.
   srv.set_keep_alive_max_count(1);
+  // The accept loop wakes once per idle interval even when nobody calls. The library's Windows
+  // default is 10 ms: a hundred socket polls a second for the whole run, which is most of what
+  // the idle program costs, and a thread that busy when the process ends can hang Wine's exit.
+  // stop() closes the socket, which ends the wait at once, so a long interval costs nothing.
+  srv.set_idle_interval(std::chrono::seconds(1));
 
   srv.set_pre_routing_handler([st](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Referrer-Policy", "no-referrer");
@@ -284,7 +290,10 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
     error = "cannot listen on 127.0.0.1";
     return false;
   }
-  st->thread = std::thread([st] { st->server.listen_after_bind(); });
+  st->thread = std::thread([st] {
+    st->server.listen_after_bind();
+    st->listener_ended = true;
+  });
   return true;
 }
 
@@ -299,6 +308,11 @@ void PageHost::stop() {
       s->wake.notify_all();
     }
   }
+  // The server counts as running only once its thread has started listening, and a stop asked
+  // before that is lost: the join would then wait for ever. Wait for the start, or for the end
+  // of a listener that gave up on its own.
+  while (!state_->server.is_running() && !state_->listener_ended)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   state_->server.stop();
   state_->thread.join();
 }

@@ -159,7 +159,7 @@ std::optional<std::string> build_window(App& app, const WebWindowOptions& o, Web
     app.windows[o.label].hwnd = hwnd;
     DragAcceptFiles(hwnd, FALSE);
     if (o.visible) ShowWindow(hwnd, SW_SHOW);
-    if (!o.page.empty()) open_page(o.label, app.pages.open_window(o.label, o.page));
+    if (!o.page.empty()) open_page(o, app.pages.open_window(o.label, o.page));
   });
   if (!ran) return std::string("the event loop has ended");
   return result;

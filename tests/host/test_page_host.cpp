@@ -10,6 +10,7 @@
 #include <future>
 #include <latch>
 #include <list>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -301,6 +302,31 @@ TEST(HostWorkers, LongJobsTakeThreadsOfTheirOwn) {
   stopper.join();
   EXPECT_EQ(short_jobs, 30);
   EXPECT_EQ(workers.threads(), 0u);
+// Hosts that end soon after their start (a test's application, a failed start-up): every stop
+// must end its host, however early it comes, and a stopped host takes no calls.
+TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto host = std::make_shared<shell::PageHost>();
+    std::string error;
+    ASSERT_TRUE(host->start(kAssets, [](const std::string&, const std::string&, const json&) {
+      return shell::PageInvokeResult{};
+    }, error)) << error;
+    const int port = host->port();
+    if (round % 3 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // On a thread of its own, so a stop that never returns fails the test instead of hanging it.
+    auto stopped = std::make_shared<std::promise<void>>();
+    auto done = stopped->get_future();
+    std::thread([host, stopped] {
+      host->stop();
+      stopped->set_value();
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the host never stopped";
+
+    httplib::Client c("127.0.0.1", port);
+    c.set_connection_timeout(1, 0);
+    EXPECT_FALSE(c.Get("/login.html")) << "a stopped host still answers";
+  }
 }
 
 TEST(PageInjection, PlacesTheScriptFirst) {

@@ -27,12 +27,15 @@ struct LoopThread {
     });
     app = ready.get();
   }
-  // Ends the loop with `code` and returns the code the loop ended with.
+  // Ends the loop with `code` and returns the code the loop ended with. The page host goes
+  // too: a test program builds many applications, and their idle hosts would otherwise keep
+  // polling until it ends.
   int stop(int code = 0) {
     auto f = exit_code.get_future();
     shell::exit(*app, code);
     const int got = f.get();
     thread.join();
+    shell::stop_pages(*app);
     return got;
   }
   ~LoopThread() {
