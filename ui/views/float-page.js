@@ -9,9 +9,10 @@ import { initSelectPickers } from './select-picker.js';
 // Reactions to a log-in made while this page lives; the account section adds its own.
 export const authChangedHandlers = [];
 
+// The page's module runs once the markup is parsed and before the deferred bridge; the document
+// is complete for scripts (the bridge included) when DOMContentLoaded fires.
 function documentReady() {
-  // Module scripts run before DOMContentLoaded, and the deferred bridge runs right before it.
-  if (document.readyState !== 'loading') return Promise.resolve();
+  if ((window.api && window.api.shell) || document.readyState === 'complete') return Promise.resolve();
   return new Promise((resolve) => document.addEventListener('DOMContentLoaded', resolve, { once: true }));
 }
 
