@@ -98,11 +98,11 @@ TEST(PageContract, TheTableHasTheContractsNamesAndNoOthers) {
   for (const std::string& name : agreed) {
     std::string upper = name;
     upper[0] = static_cast<char>(upper[0] - 'a' + 'A');
-    for (const std::string& near : {upper, name + " ", " " + name, name.substr(0, name.size() - 1)}) {
-      SCOPED_TRACE(near);
-      const auto r = s.call(near, json::object(), "float");
+    for (const std::string& variant : {upper, name + " ", " " + name, name.substr(0, name.size() - 1)}) {
+      SCOPED_TRACE(variant);
+      const auto r = s.call(variant, json::object(), "float");
       EXPECT_FALSE(r.resolved);
-      EXPECT_EQ(r.value, fill(not_found, "name", near));
+      EXPECT_EQ(r.value, fill(not_found, "name", variant));
     }
   }
 }
