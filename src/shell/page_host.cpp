@@ -98,7 +98,6 @@ std::string page_global_script(std::string_view secret) {
   var secret = @S@;
   var handlers = {};
   var source = null;
-  var leaving = false;
   function text(e) { return typeof e === 'string' ? e : String((e && e.message) || e); }
   // The page's window is gone: the page goes too (or is blanked where a script may not close it).
   function putAway() {
@@ -118,16 +117,12 @@ std::string page_global_script(std::string_view secret) {
       });
     };
   }
-  // Calls made while the page goes away (its last save) must outlive it.
-  window.addEventListener('pagehide', function () { leaving = true; });
   Object.defineProperty(window, '@G@', { configurable: false, writable: false, value: Object.freeze({
     invoke: function (name, args) {
-      var body = JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args });
       return fetch('/__shell/invoke', {
         method: 'POST', cache: 'no-store', referrerPolicy: 'no-referrer',
-        keepalive: leaving && body.length < 60000,
         headers: { 'Content-Type': 'application/json', 'X-Shell-Secret': secret },
-        body: body
+        body: JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args })
       }).then(function (r) {
         return r.json().catch(function () { throw 'HTTP ' + r.status; });
       }, function (e) { throw text(e); }).then(function (r) {
