@@ -64,12 +64,22 @@ std::vector<shell::CommandRow> whole_table() {
   return rows;
 }
 
+const std::vector<shell::CommandRow>& table() {
+  static const std::vector<shell::CommandRow> rows = whole_table();
+  return rows;
+}
+
 }  // namespace
 
+std::vector<std::string_view> command_names() {
+  std::vector<std::string_view> names;
+  for (const shell::CommandRow& row : table()) names.push_back(row.name);
+  return names;
+}
+
 std::optional<shell::PageReply> dispatch_command(shell::App& app, const shell::PageCall& call) {
-  static const std::vector<shell::CommandRow> table = whole_table();
   shell::CommandContext ctx{&app, &shell::states(app), call.window};
-  return shell::dispatch_in(table, ctx, call);
+  return shell::dispatch_in(table(), ctx, call);
 }
 
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "app/tray.h"
 #include "app/ui_mode.h"
 #include "ball/ball_win.h"
+#include "cloud/api_base.h"
 #include "common/boot_clock.h"
 #include "common/fatal.h"
 #include "common/file.h"
@@ -45,6 +46,10 @@ DWORD WINAPI build_context(void* param) {
   job->context.package = shell::PackageInfo{std::string(config::kProductName), std::string(config::kVersion)};
   job->context.assets = config::embedded_assets();
   if (job->context.assets.empty()) job->error = "no embedded assets";
+  job->context.page_connect_origins = [] {
+    std::string origin = cloud::api_origin(cloud::api_base());
+    return origin.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(origin)};
+  };
   return 0;
 }
 

@@ -16,4 +16,7 @@ std::string api_base();
 // The default compiled into the program.
 std::string_view built_in_api_base();
 
+// The origin ("http://host:port") of an http or https base address; empty for anything else.
+std::string api_origin(std::string_view base);
+
 }  // namespace cloud

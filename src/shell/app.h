@@ -65,6 +65,9 @@ struct Builder {
 struct Context {
   PackageInfo package;
   std::span<const config::Asset> assets;
+  // Origins besides their own that the pages may connect to (the cloud server), asked for each
+  // page served.
+  std::function<std::vector<std::string>()> page_connect_origins;
 };
 
 // Builds the application on the calling thread, which becomes its event-loop thread.

@@ -149,7 +149,10 @@ App* build(Builder builder, Context context, std::string& error) {
     return PageInvokeResult{reply.resolved, reply.value, reply.value_text};
   };
   std::string host_error;
-  if (!app->pages.start(app->context.assets, invoke, host_error)) {
+  PageHostOptions page_options;
+  page_options.port = page_port_from(vel::read_env(L"VELMARINTH_PAGE_PORT"));
+  page_options.connect_origins = app->context.page_connect_origins;
+  if (!app->pages.start(app->context.assets, invoke, host_error, std::move(page_options))) {
     error = "cannot start the page host: " + host_error;
     return nullptr;
   }

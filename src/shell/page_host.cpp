@@ -4,6 +4,7 @@
 
 #include <httplib.h>
 
+#include <charconv>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -13,6 +14,7 @@
 #include <thread>
 
 #include "shell/page_host_workers.h"
+#include "common/log.h"
 
 namespace shell {
 
@@ -50,9 +52,21 @@ struct EventStream {
   std::mutex lock;
   std::condition_variable wake;
   std::deque<std::string> queue;
-  bool closed = false;
+  bool closed = false;   // end now (the host stops)
+  bool closing = false;  // the window is gone: deliver what is queued, the notice last, then end
   std::string label;
 };
+
+// One listener per port: a second program on the same port must fail to bind rather than share
+// the connections (POSIX SO_REUSEPORT, or Windows SO_REUSEADDR without exclusivity, would let it).
+void exclusive_socket_options(socket_t sock) {
+  int yes = 1;
+#ifdef _WIN32
+  setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<char*>(&yes), sizeof(yes));
+#else
+  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void*>(&yes), sizeof(yes));
+#endif
+}
 
 }  // namespace
 
@@ -63,6 +77,7 @@ struct PageHostState {
   int port = 0;
   std::span<const config::Asset> assets;
   PageInvoke invoke;
+  PageHostOptions options;
   std::mutex lock;
   std::map<std::string, std::string> secret_to_label;
   std::vector<std::shared_ptr<EventStream>> streams;
@@ -98,12 +113,19 @@ std::string page_global_script(std::string_view secret) {
   var handlers = {};
   var source = null;
   function text(e) { return typeof e === 'string' ? e : String((e && e.message) || e); }
+  // The page's window is gone: the page goes too (or is blanked where a script may not close it).
+  function putAway() {
+    if (source) source.close();
+    try { window.close(); } catch (e) {}
+    setTimeout(function () { location.replace('about:blank'); }, 0);
+  }
   function connect() {
     if (source) return;
     source = new EventSource('/__shell/events?s=' + encodeURIComponent(secret));
     source.onmessage = function (m) {
       var ev;
       try { ev = JSON.parse(m.data); } catch (e) { return; }
+      if (ev && ev.closing === true) { putAway(); return; }
       (handlers[ev.event] || []).slice().forEach(function (h) {
         try { h({ event: ev.event, payload: ev.payload }); } catch (e) { console.error(e); }
       });
@@ -132,6 +154,7 @@ std::string page_global_script(std::string_view secret) {
       });
     }
   }) });
+  connect();
 })();)JS";
   for (auto [key, value] : {std::pair<std::string_view, std::string>{"@G@", std::string(kPageGlobal)},
                             {"@S@", s.dump()}}) {
@@ -141,9 +164,9 @@ std::string page_global_script(std::string_view secret) {
   return js;
 }
 
-std::string inject_into_html(std::string_view html, std::string_view script) {
-  const std::string tag = std::string("<meta name=\"referrer\" content=\"no-referrer\"><script>") +
-                          std::string(script) + "</script>";
+std::string inject_into_html(std::string_view html, std::string_view script, std::string_view nonce) {
+  const std::string open = nonce.empty() ? std::string("<script>") : "<script nonce=\"" + std::string(nonce) + "\">";
+  const std::string tag = "<meta name=\"referrer\" content=\"no-referrer\">" + open + std::string(script) + "</script>";
   std::string lower(html);
   for (char& c : lower)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -161,13 +184,35 @@ std::string inject_into_html(std::string_view html, std::string_view script) {
   return out;
 }
 
+int page_port_from(std::optional<std::string_view> value) {
+  if (!value || value->empty() || value->size() > 5) return kDefaultPagePort;
+  int port = 0;
+  const auto [end, ec] = std::from_chars(value->data(), value->data() + value->size(), port);
+  if (ec != std::errc() || end != value->data() + value->size() || port < 0 || port > 65535) return kDefaultPagePort;
+  return port;
+}
+
+std::string page_policy(std::string_view nonce, std::span<const std::string> connect_origins) {
+  std::string connect = "'self'";
+  for (const std::string& origin : connect_origins) {
+    // An origin is one source expression: anything that could end it or start another is dropped.
+    if (origin.empty() || origin.find_first_of(" ;,'\"\r\n\t") != std::string::npos) continue;
+    connect += " " + origin;
+  }
+  return "default-src 'self'; script-src 'self' 'nonce-" + std::string(nonce) + "'; connect-src " + connect +
+         "; img-src 'self' data:; style-src 'self' 'unsafe-inline'; object-src 'none'; frame-src 'none'; "
+         "base-uri 'none'; form-action 'none'";
+}
+
 PageHost::PageHost() : state_(std::make_unique<PageHostState>()) {}
 PageHost::~PageHost() { stop(); }
 
-bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, std::string& error) {
+bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, std::string& error,
+                     PageHostOptions options) {
   auto* st = state_.get();
   st->assets = assets;
   st->invoke = std::move(invoke);
+  st->options = std::move(options);
   auto& srv = st->server;
   try {
     st->workers = std::make_unique<HostWorkers>(kWorkerCount);
@@ -184,6 +229,7 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   // the idle program costs, and a thread that busy when the process ends can hang Wine's exit.
   // stop() closes the socket, which ends the wait at once, so a long interval costs nothing.
   srv.set_idle_interval(std::chrono::seconds(1));
+  srv.set_socket_options(exclusive_socket_options);
 
   srv.set_pre_routing_handler([st](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Referrer-Policy", "no-referrer");
@@ -242,16 +288,20 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
         [st, stream](size_t, httplib::DataSink& sink) {
           std::unique_lock g(stream->lock);
           stream->wake.wait_for(g, std::chrono::seconds(15),
-                                [&] { return stream->closed || st->stopping || !stream->queue.empty(); });
+                                [&] { return stream->closed || st->stopping || stream->closing || !stream->queue.empty(); });
           if (stream->closed || st->stopping) return false;
           std::string chunk;
-          if (stream->queue.empty()) chunk = ": keep-alive\n\n";
+          if (stream->queue.empty() && !stream->closing) chunk = ": keep-alive\n\n";
           while (!stream->queue.empty()) {
             chunk += "data: " + stream->queue.front() + "\n\n";
             stream->queue.pop_front();
           }
+          const bool last = stream->closing;
+          if (last) chunk += "data: " + std::string(kClosingNotice) + "\n\n";
           g.unlock();
-          return sink.write(chunk.data(), chunk.size());
+          if (!sink.write(chunk.data(), chunk.size())) return false;
+          if (last) sink.done();
+          return true;
         },
         [st, stream](bool) {
           std::lock_guard g(st->lock);
@@ -277,23 +327,36 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
     const std::string type(config::content_type(asset->path, asset->body));
     if (type.starts_with("text/html")) {
       res.set_header("Cache-Control", "no-store");
+      const std::string nonce = make_secret().substr(0, 32);
+      const auto origins = st->options.connect_origins ? st->options.connect_origins() : std::vector<std::string>{};
+      res.set_header("Content-Security-Policy", page_policy(nonce, origins));
       if (st->label_for(secret)) {
-        res.set_content(inject_into_html(asset->body, page_global_script(secret)), type.c_str());
+        res.set_content(inject_into_html(asset->body, page_global_script(secret), nonce), type.c_str());
         return;
       }
     }
     res.set_content(std::string(asset->body), type.c_str());
   });
 
-  st->port = srv.bind_to_any_port("127.0.0.1");
-  if (st->port <= 0) {
-    error = "cannot listen on 127.0.0.1";
-    return false;
+  const int wanted = st->options.port;
+  st->port = 0;
+  if (wanted > 0 && srv.bind_to_port("127.0.0.1", wanted)) st->port = wanted;
+  if (st->port == 0) {
+    const int picked = srv.bind_to_any_port("127.0.0.1");
+    if (picked <= 0) {
+      error = "cannot listen on 127.0.0.1";
+      return false;
+    }
+    st->port = picked;
+    if (wanted > 0) vel::logf("[shell] 页面端口 {} 不可用，改用 {}：页面存储从空开始", wanted, picked);
   }
   st->thread = std::thread([st] {
     st->server.listen_after_bind();
     st->listener_ended = true;
   });
+  // The server's stop only reaches a loop that runs: until it does, stopping would leave the
+  // listener thread running and its join waiting for ever.
+  for (int i = 0; i < 5000 && !srv.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return true;
 }
 
@@ -338,7 +401,7 @@ void PageHost::close_window(const std::string& label) {
   for (auto& s : state_->streams) {
     if (s->label != label) continue;
     std::lock_guard sg(s->lock);
-    s->closed = true;
+    s->closing = true;
     s->wake.notify_all();
   }
 }

@@ -3,12 +3,15 @@
 // streams events back. Each web window's page gets a secret of its own; calls without it fail.
 // Connections wait in one queue for a fixed set of workers and every answer ends its
 // connection, so a burst is served in full; each event stream runs on a thread of its own.
+// Every HTML answer carries a content security policy.
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -30,6 +33,26 @@ struct PageInvokeResult {
 using PageInvoke = std::function<PageInvokeResult(const std::string& window_label, const std::string& command,
                                                   const nlohmann::json& args)>;
 
+// Page storage is kept per origin, so the pages are served on one fixed loopback port: a port
+// the system picks anew at every start would leave them an empty storage each time.
+inline constexpr int kDefaultPagePort = 18660;
+
+struct PageHostOptions {
+  int port = kDefaultPagePort;  // 0: the system picks one
+  // Origins besides the host's own that pages may connect to (the cloud server); asked for
+  // every page served.
+  std::function<std::vector<std::string>()> connect_origins;
+};
+
+// The port setting from the text of VELMARINTH_PAGE_PORT: decimal digits from 0 to 65535; no
+// value, or any other text, gives the default port.
+int page_port_from(std::optional<std::string_view> value);
+
+// The content security policy of a page: its own scripts and the injected interface (by
+// `nonce`), connections to its origin and `connect_origins`, pictures from its origin and data:
+// addresses, inline styles; no objects, frames, base address or form targets.
+std::string page_policy(std::string_view nonce, std::span<const std::string> connect_origins);
+
 struct PageHostState;
 
 class PageHost {
@@ -39,15 +62,17 @@ class PageHost {
   PageHost(const PageHost&) = delete;
   PageHost& operator=(const PageHost&) = delete;
 
-  // Listens on 127.0.0.1 on a port the system picks; false with `error` when it cannot.
-  bool start(std::span<const config::Asset> assets, PageInvoke invoke, std::string& error);
+  // Listens on 127.0.0.1 on the options' port. When that port cannot be had, on one the system
+  // picks, saying so in a log line; false with `error` when neither works.
+  bool start(std::span<const config::Asset> assets, PageInvoke invoke, std::string& error,
+             PageHostOptions options = {});
   void stop();
   int port() const;
   std::string origin() const;  // "http://127.0.0.1:PORT"
 
   // Gives the window a fresh secret and returns the address of its page.
   std::string open_window(const std::string& label, std::string_view page);
-  // Revokes the window's secret and ends its event streams.
+  // Revokes the window's secret; its event streams carry a closing notice, then end.
   void close_window(const std::string& label);
   // Queues the event for every open event stream, in emit order.
   void emit(std::string_view name, const nlohmann::json& payload);
@@ -56,9 +81,13 @@ class PageHost {
   std::unique_ptr<PageHostState> state_;
 };
 
+// What an event stream carries when its window is gone; the interface then puts the page away.
+inline constexpr std::string_view kClosingNotice = R"({"closing":true})";
+
 // The script installed at the top of every page served with a window's secret.
 std::string page_global_script(std::string_view secret);
-// Inserts `script` right after the opening <head> tag (or at the start when there is none).
-std::string inject_into_html(std::string_view html, std::string_view script);
+// Inserts `script` right after the opening <head> tag (or at the start when there is none), as
+// a script element carrying `nonce` when one is given.
+std::string inject_into_html(std::string_view html, std::string_view script, std::string_view nonce = {});
 
 }  // namespace shell

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './lib/browser.mjs';
-import { startProgram, waitFor } from './lib/program.mjs';
+import { checkCalls, startProgram, waitFor } from './lib/program.mjs';
 
 test('a page calls the program and hears its events', async (t) => {
   const program = startProgram();
@@ -13,6 +13,7 @@ test('a page calls the program and hears its events', async (t) => {
 
   const url = await program.pageUrl('login');
   const page = await browser.context.newPage();
+  const problems = await checkCalls(page);
   await page.goto(url);
 
   const shell = '__velmarinthShell';
@@ -62,6 +63,7 @@ test('a page calls the program and hears its events', async (t) => {
   assert.notEqual(status, 200);
   assert.equal(program.child.exitCode, null, 'the program is still running');
 
+  assert.deepEqual(problems, [], 'every reply kept to the contract');
   page.evaluate((g) => window[g].invoke('exit_app', {}), shell).catch(() => {});
   assert.equal(await program.exited, 0);
 });

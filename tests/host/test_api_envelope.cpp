@@ -34,6 +34,23 @@ TEST(ApiBase, VariableOrDefaultWithoutTrailingSlashes) {
   }
 }
 
+TEST(ApiBase, OriginForThePagesPolicy) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:18650/api", "http://127.0.0.1:18650"},
+      {"HTTPS://Cloud.Example/api/v2?x=1", "https://cloud.example"},
+      {"https://cloud.example", "https://cloud.example"},
+      {"http://[::1]:8080/api", "http://[::1]:8080"},
+      {"ftp://cloud.example/api", ""},
+      {"cloud.example/api", ""},
+      {" http://h/api", ""},
+      {"http://user@h/api", ""},
+      {"http://h;script-src */api", ""},
+      {"http:///api", ""},
+      {"", ""},
+  };
+  for (const auto& [base, origin] : cases) EXPECT_EQ(cloud::api_origin(base), origin) << base;
+}
+
 struct EnvelopeCase {
   const char* why;
   int status;

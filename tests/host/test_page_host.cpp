@@ -11,8 +11,13 @@
 #include <latch>
 #include <list>
 #include <memory>
+#include <fstream>
 #include <mutex>
+#include <regex>
+#include <sstream>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "shell/page_host.h"
 #include "shell/page_host_workers.h"
@@ -40,12 +45,15 @@ struct HostFixture : ::testing::Test {
 
   void SetUp() override {
     std::string error;
+    shell::PageHostOptions options;
+    options.port = 0;
+    options.connect_origins = [] { return std::vector<std::string>{"http://127.0.0.1:18650"}; };
     ASSERT_TRUE(host.start(kAssets, [this](const std::string& label, const std::string& cmd, const json& args) {
       std::lock_guard g(lock);
       calls.push_back({label, cmd, args});
       if (cmd == "fails") return shell::PageInvokeResult{false, json("写入剪贴板失败")};
       return shell::PageInvokeResult{true, json{{"echo", args}}};
-    }, error)) << error;
+    }, error, options)) << error;
     login_url = host.open_window("login", "login.html");
     float_url = host.open_window("float", "float.html");
   }
@@ -327,6 +335,120 @@ TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
     c.set_connection_timeout(1, 0);
     EXPECT_FALSE(c.Get("/login.html")) << "a stopped host still answers";
   }
+// The policy the page tests serve ui/ with, from the contract both sides read.
+std::string contract_policy(const std::string& nonce, const std::string& cloud) {
+  std::string path = VEL_CONTRACT_PATH;
+#ifdef _WIN32
+  path = "Z:" + path;
+#endif
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  std::string policy = json::parse(text.str())["contentSecurityPolicy"].get<std::string>();
+  policy.replace(policy.find("{nonce}"), 7, nonce);
+  policy.replace(policy.find("{cloud}"), 7, cloud.empty() ? "" : " " + cloud);
+  return policy;
+}
+
+TEST_F(HostFixture, HtmlAnswersCarryThePolicy) {
+  auto c = client();
+  auto page = c.Get(path_of(float_url));
+  ASSERT_TRUE(page);
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(page->body, m, std::regex("<script nonce=\"([0-9a-f]{32})\">")));
+  const std::string nonce = m[1];
+  EXPECT_EQ(page->get_header_value("Content-Security-Policy"), contract_policy(nonce, "http://127.0.0.1:18650"));
+
+  auto again = c.Get(path_of(float_url));
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body.find(nonce), std::string::npos) << "a fresh nonce per answer";
+
+  auto bare = c.Get("/login.html");
+  ASSERT_TRUE(bare);
+  EXPECT_NE(bare->get_header_value("Content-Security-Policy"), "");
+  auto icon = c.Get("/app-icon.png");
+  ASSERT_TRUE(icon);
+  EXPECT_FALSE(icon->has_header("Content-Security-Policy"));
+
+  // An origin that would smuggle in another directive is left out.
+  const std::vector<std::string> odd = {"http://a.example", "http://b.example; script-src *", ""};
+  EXPECT_EQ(shell::page_policy("n", odd), contract_policy("n", "http://a.example"));
+  EXPECT_EQ(shell::page_policy("n", {}), contract_policy("n", ""));
+}
+
+TEST_F(HostFixture, AGoneWindowsStreamEndsWithTheClosingNotice) {
+  std::string received;
+  std::atomic<bool> connected{false};
+  std::atomic<bool> ended{false};
+  std::thread reader([&] {
+    auto c = client();
+    c.set_read_timeout(10, 0);
+    c.Get(("/__shell/events?s=" + secret_of(login_url)).c_str(), [&](const char* data, size_t n) {
+      connected = true;
+      received.append(data, n);
+      return true;
+    });
+    ended = true;
+  });
+  for (int i = 0; i < 200 && !connected; ++i) {
+    host.emit("warmup", nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  host.emit("refresh", nullptr);
+  host.close_window("login");
+  reader.join();
+  EXPECT_TRUE(ended);
+  const auto event = received.find(R"({"event":"refresh","payload":null})");
+  const auto notice = received.rfind("data: " + std::string(shell::kClosingNotice) + "\n\n");
+  ASSERT_NE(event, std::string::npos) << received;
+  ASSERT_NE(notice, std::string::npos) << received;
+  EXPECT_LT(event, notice) << "what was queued comes first";
+  EXPECT_TRUE(received.ends_with("data: " + std::string(shell::kClosingNotice) + "\n\n")) << "nothing after it";
+}
+
+TEST(PagePort, FixedPortWithAFallbackThatSaysSo) {
+  const auto answer = [](const std::string&, const std::string&, const json&) { return shell::PageInvokeResult{}; };
+  std::string error;
+  shell::PageHost first;
+  shell::PageHostOptions any;
+  any.port = 0;
+  ASSERT_TRUE(first.start(kAssets, answer, error, any)) << error;
+  const int taken = first.port();
+
+  // A free port is used as it is.
+  shell::PageHost probe;
+  ASSERT_TRUE(probe.start(kAssets, answer, error, any)) << error;
+  const int free_port = probe.port();
+  probe.stop();
+  shell::PageHost fixed;
+  shell::PageHostOptions wanted;
+  wanted.port = free_port;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(fixed.start(kAssets, answer, error, wanted)) << error;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(fixed.port(), free_port);
+
+  // A taken one: another port and the line that explains the empty page storage.
+  shell::PageHost second;
+  wanted.port = taken;
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(second.start(kAssets, answer, error, wanted)) << error;
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(second.port(), taken);
+  EXPECT_EQ(log, "[shell] 页面端口 " + std::to_string(taken) + " 不可用，改用 " + std::to_string(second.port()) +
+                     "：页面存储从空开始\n");
+  httplib::Client c("127.0.0.1", taken);
+  auto r = c.Get("/login.html");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200) << "the first host keeps its port to itself";
+}
+
+TEST(PagePort, SettingFromTheEnvironment) {
+  const std::pair<std::optional<std::string_view>, int> cases[] = {
+      {std::nullopt, 18660}, {"", 18660}, {"0", 0}, {"18670", 18670}, {"65535", 65535}, {"65536", 18660},
+      {"-1", 18660}, {" 80", 18660}, {"80 ", 18660}, {"8o", 18660}, {"000080", 18660}, {"0x50", 18660},
+  };
+  for (const auto& [value, port] : cases) EXPECT_EQ(shell::page_port_from(value), port) << value.value_or("(unset)");
 }
 
 TEST(PageInjection, PlacesTheScriptFirst) {
@@ -342,6 +464,7 @@ TEST(PageInjection, PlacesTheScriptFirst) {
     const std::string out = shell::inject_into_html(c.html, "S()");
     EXPECT_TRUE(out.starts_with(c.expect_prefix)) << out;
     EXPECT_NE(out.find("<script>S()</script>"), std::string::npos);
+    EXPECT_NE(shell::inject_into_html(c.html, "S()", "abc").find("<script nonce=\"abc\">S()</script>"), std::string::npos);
   }
 }
 

@@ -1,10 +1,14 @@
 // Starts the built program under Wine for a page test, with its pages recorded instead of
-// opened, and hands the test the recorded page addresses, its log and its exit.
+// opened, and hands the test the recorded page addresses, its log and its exit; a log-in through
+// the shell as the log-in page makes it; and a checker that holds the program's replies to the
+// contract.
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { replyProblems } from './contract.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const build = process.env.VEL_BUILD || path.join(root, 'build');
@@ -30,17 +34,36 @@ export async function waitFor(check, what, limitMs = 15000) {
   }
 }
 
-export function startProgram(env = {}) {
+export const dataFile = () => path.join(appDataFolder(), 'velmarinth-data.json');
+
+// A loopback port nobody listens on right now.
+export function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.once('error', reject);
+    s.listen(0, '127.0.0.1', () => {
+      const { port } = s.address();
+      s.close(() => resolve(port));
+    });
+  });
+}
+
+// `env`: extra environment; `cloud`: the cloud stand-in the program talks to; `pagePort`: where
+// the program serves its pages (VELMARINTH_PAGE_PORT); `keepSession`: start with the session
+// file the last run left.
+export function startProgram(env = {}, { cloud = null, pagePort = null, keepSession = false } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velmarinth-e2e-'));
   const pagesFile = path.join(dir, 'pages.txt');
   const urlLog = path.join(dir, 'opened-urls.txt');
-  fs.rmSync(path.join(appDataFolder(), 'auth.json'), { force: true });
+  if (!keepSession) fs.rmSync(path.join(appDataFolder(), 'auth.json'), { force: true });
   const child = spawn(process.env.VEL_WINE64 || '/usr/lib/wine/wine64', [programExe], {
     env: {
       ...process.env,
       VELMARINTH_PAGE_OPENER: 'record:' + toWindowsPath(pagesFile),
       VELMARINTH_URL_LOG: urlLog,
       VELMARINTH_BROWSER: '',
+      ...(cloud ? { VELMARINTH_API: cloud.base } : {}),
+      ...(pagePort !== null ? { VELMARINTH_PAGE_PORT: String(pagePort) } : {}),
       ...env,
     },
     stdio: ['ignore', 'pipe', 'pipe'],
@@ -54,12 +77,14 @@ export function startProgram(env = {}) {
     exited,
     log: () => log,
     openedUrls: () => (fs.existsSync(urlLog) ? fs.readFileSync(urlLog, 'utf8').split('\n').filter(Boolean) : []),
-    async pageUrl(label) {
-      return waitFor(() => {
-        if (!fs.existsSync(pagesFile)) return null;
-        const line = fs.readFileSync(pagesFile, 'utf8').split('\n').find((l) => l.startsWith(label + '\t'));
-        return line ? line.slice(label.length + 1) : null;
-      }, 'the page of window ' + label);
+    // Every address recorded for window `label`, oldest first (a rebuilt window gets a new one).
+    pageUrls(label) {
+      if (!fs.existsSync(pagesFile)) return [];
+      return fs.readFileSync(pagesFile, 'utf8').split('\n').filter((l) => l.startsWith(label + '\t')).map((l) => l.slice(label.length + 1));
+    },
+    // The address of the `nth` page (0: the first) of window `label`, once it is recorded.
+    async pageUrl(label, nth = 0) {
+      return waitFor(() => this.pageUrls(label)[nth] || null, `page ${nth} of window ${label}`);
     },
     async stop() {
       if (child.exitCode === null) child.kill('SIGKILL');
@@ -67,4 +92,39 @@ export function startProgram(env = {}) {
       fs.rmSync(dir, { recursive: true, force: true });
     },
   };
+}
+
+// Holds every reply the program gives to the page's calls to the contract; the test asserts
+// `problems` is empty at its end.
+export async function checkCalls(page) {
+  const problems = [];
+  await page.route('**/__shell/invoke', async (route) => {
+    const raw = route.request().postData() || '';
+    let call = null;
+    try { call = JSON.parse(raw); } catch { /* handed on unchecked */ }
+    let response;
+    try {
+      response = await route.fetch();
+    } catch {
+      await route.continue().catch(() => {});
+      return;
+    }
+    const text = await response.text();
+    if (call && response.status() === 200) {
+      try {
+        const reply = JSON.parse(text);
+        for (const p of replyProblems(call.cmd, call.args ?? {}, raw, reply)) problems.push(p);
+      } catch (e) {
+        problems.push(`${call.cmd}: an unreadable reply ${text.slice(0, 80)}`);
+      }
+    }
+    await route.fulfill({ response, body: text });
+  });
+  return problems;
+}
+
+// Logs in as the log-in page does: the cloud's token and user handed to login_success.
+export async function logIn(page, account) {
+  return page.evaluate(([token, user]) => window.__velmarinthShell.invoke('login_success', { token, user }),
+    [account.token, JSON.stringify(account.user)]);
 }

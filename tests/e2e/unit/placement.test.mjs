@@ -1,0 +1,50 @@
+// Where the context menu and the select picker's list go, from tables of windows and clicks.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { menuPosition, pickerColumn, pickerTop } from '../../../ui/lib/placement.js';
+import { escapeHtml } from '../../../ui/lib/escape.js';
+
+test('the context menu is pulled inside the window', () => {
+  const vw = 320;
+  const vh = 460;
+  const size = { width: 140, height: 120, viewportWidth: vw, viewportHeight: vh };
+  const cases = [
+    [{ x: 50, y: 60 }, { left: 50, top: 60 }],
+    [{ x: 319, y: 459 }, { left: vw - 140 - 6, top: vh - 120 - 6 }],
+    [{ x: -20, y: -5 }, { left: 4, top: 4 }],
+    [{ x: 200, y: 10 }, { left: 174, top: 10 }],
+  ];
+  for (const [at, want] of cases) assert.deepEqual(menuPosition({ ...at, ...size }), want, JSON.stringify(at));
+  // A menu wider than the window still starts 4 px from the left edge.
+  assert.deepEqual(menuPosition({ x: 100, y: 100, width: 400, height: 500, viewportWidth: vw, viewportHeight: vh }), { left: 4, top: 4 });
+});
+
+test('the picker list: width and left edge', () => {
+  const cases = [
+    [{ selectLeft: 20, selectWidth: 100, viewportWidth: 320 }, { width: 140, left: 20 }],
+    [{ selectLeft: 250, selectWidth: 60, viewportWidth: 320 }, { width: 140, left: 172 }],
+    [{ selectLeft: 10, selectWidth: 400, viewportWidth: 320 }, { width: 304, left: 8 }],
+    [{ selectLeft: 2, selectWidth: 200, viewportWidth: 320 }, { width: 200, left: 8 }],
+  ];
+  for (const [input, want] of cases) assert.deepEqual(pickerColumn(input), want, JSON.stringify(input));
+});
+
+test('the picker list: below, flipped above, or pinned', () => {
+  const vh = 460;
+  const cases = [
+    ['room below', { selectTop: 100, selectBottom: 130, panelHeight: 150 }, { top: 134, side: 'below' }],
+    ['exactly fits below', { selectTop: 100, selectBottom: 130, panelHeight: vh - 8 - 134 }, { top: 134, side: 'below' }],
+    ['near the bottom flips above', { selectTop: 400, selectBottom: 430, panelHeight: 150 }, { top: 246, side: 'above' }],
+    ['above lands exactly on the margin', { selectTop: 162, selectBottom: 440, panelHeight: 150 }, { top: 8, side: 'above' }],
+    ['fits neither: pinned to the bottom', { selectTop: 200, selectBottom: 230, panelHeight: 230 }, { top: 222, side: 'pinned' }],
+    ['taller than the window: pinned to the top', { selectTop: 150, selectBottom: 180, panelHeight: 600 }, { top: 8, side: 'pinned' }],
+  ];
+  for (const [name, input, want] of cases) assert.deepEqual(pickerTop({ ...input, viewportHeight: vh }), want, name);
+});
+
+test('text made safe for markup', () => {
+  assert.equal(escapeHtml(`<img src=x onerror="a('1')">&`), '&lt;img src=x onerror=&quot;a(&#39;1&#39;)&quot;&gt;&amp;');
+  assert.equal(escapeHtml(null), '');
+  assert.equal(escapeHtml(undefined), '');
+  assert.equal(escapeHtml(0), '0');
+});

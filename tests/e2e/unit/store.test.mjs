@@ -1,0 +1,263 @@
+// The library store over fake ports: start-up from the layers, the delayed and immediate writes,
+// the unload write, the end of writing with the session, the owner in the cache, the device id.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { CACHE_KEY, DEVICE_KEY, LEGACY_KEY, createStore } from '../../../ui/lib/store.js';
+
+const USER_A = JSON.stringify({ phone: '13800000001', account_code: '1001', name: 'A' });
+const USER_B = JSON.stringify({ phone: '13800000002', account_code: '1001', name: 'B' });
+
+// A page's world: page storage, the data file behind the shell, the session, a clock and timers.
+function world({ file = null, cache = {}, inShell = true, user = USER_A, fileRead, fileWrite, storageFails = false } = {}) {
+  const w = {
+    time: 1_760_000_000_000,
+    storage: new Map(Object.entries(cache)),
+    file,
+    writes: [],
+    logs: [],
+    timers: [],
+  };
+  w.ports = {
+    now: () => w.time,
+    random: () => 0.25,
+    storage: {
+      get: (k) => { if (storageFails) throw new Error('denied'); return w.storage.has(k) ? w.storage.get(k) : null; },
+      set: (k, v) => { if (storageFails) throw new Error('denied'); w.storage.set(k, v); },
+    },
+    file: {
+      available: () => inShell,
+      read: fileRead || (async () => w.file ?? ''),
+      write: fileWrite || (async (text) => { w.writes.push({ at: w.time, text }); w.file = text; }),
+    },
+    auth: async () => (user ? { loggedIn: true, token: 't', user } : { loggedIn: false, token: null, user: null }),
+    setTimer: (fn, ms) => { const t = { due: w.time + ms, fn }; w.timers.push(t); return t; },
+    clearTimer: (t) => { w.timers = w.timers.filter((x) => x !== t); },
+    log: (line) => w.logs.push(line),
+  };
+  w.advance = (ms) => {
+    const end = w.time + ms;
+    for (;;) {
+      const next = w.timers.filter((t) => t.due <= end).sort((a, b) => a.due - b.due)[0];
+      if (!next) break;
+      w.time = next.due;
+      w.timers = w.timers.filter((t) => t !== next);
+      next.fn();
+    }
+    w.time = end;
+  };
+  w.cached = () => JSON.parse(w.storage.get(CACHE_KEY));
+  w.onDisk = () => JSON.parse(w.file);
+  return w;
+}
+
+const doc = (over = {}) => JSON.stringify({
+  schema: 3, updatedAt: 100,
+  groups: [{ id: 'group_work', name: '工作', icon: '💼', type: 'shared', builtin: true },
+    { id: 'group_personal', name: '私人', icon: '👤', type: 'private', builtin: true }],
+  subCats: [], templates: [{ id: 'r1', title: '文件里的', content: 'x', subCat: '' }], trash: [], tombstones: [],
+  ...over,
+});
+
+test('start-up from the layers', async (t) => {
+  await t.test('the file is applied and flushed to both layers at once', async () => {
+    const w = world({ file: doc() });
+    assert.equal(await createStore(w.ports).loadData(), 'file');
+    assert.equal(w.writes.length, 1, 'flushed before any edit');
+    assert.equal(w.onDisk().templates[0].title, '文件里的');
+    assert.equal(w.cached().templates[0].title, '文件里的');
+    assert.deepEqual(w.cached().owner, { phone: '13800000001', account_code: '1001' });
+    assert.equal(w.onDisk().owner, undefined, 'the file carries no owner');
+    assert.match(w.onDisk().deviceId, /^pc_/);
+  });
+
+  await t.test('no file: the cache of the same owner is written to the file', async () => {
+    const mine = JSON.parse(doc({ updatedAt: 5, templates: [{ id: 'c', title: '缓存里的', subCat: '' }] }));
+    const w = world({ cache: { [CACHE_KEY]: JSON.stringify({ ...mine, owner: { phone: '13800000001', account_code: '1001' } }) } });
+    assert.equal(await createStore(w.ports).loadData(), 'cache');
+    assert.equal(w.onDisk().templates[0].title, '缓存里的');
+  });
+
+  await t.test('another account finds nothing of the previous library, in memory or in its file', async () => {
+    const theirs = JSON.parse(doc({ updatedAt: 5, subCats: [{ id: 'p', parentId: 'group_personal', name: '私密' }],
+      templates: [{ id: 'c', title: 'A 的私密话术', subCat: 'p' }] }));
+    const w = world({ user: USER_B, cache: { [CACHE_KEY]: JSON.stringify({ ...theirs, owner: { phone: '13800000001', account_code: '1001' } }) } });
+    const store = createStore(w.ports);
+    assert.equal(await store.loadData(), 'none');
+    assert.deepEqual([store.data.subCats.length, store.data.templates.length], [0, 0]);
+    w.advance(250);
+    assert.deepEqual(w.onDisk().templates, []);
+    assert.ok(!w.file.includes('A 的私密话术'));
+    assert.deepEqual(w.cached().owner, { phone: '13800000002', account_code: '1001' });
+  });
+
+  await t.test('an unreadable file falls back to the cache and says so', async () => {
+    for (const fileRead of [async () => { throw '读取失败'; }, async () => '{"groups":[']) {
+      const mine = JSON.parse(doc({ updatedAt: 5 }));
+      const w = world({ fileRead, cache: { [CACHE_KEY]: JSON.stringify({ ...mine, owner: { phone: '13800000001', account_code: '1001' } }) } });
+      assert.equal(await createStore(w.ports).loadData(), 'cache');
+      assert.deepEqual(w.logs, ['[storage] 读文件失败，回退缓存']);
+    }
+  });
+
+  await t.test('v2 only: migrated to schema 3 in both layers, the v2 value left in place', async () => {
+    const v2 = JSON.stringify({ groups: [], subCats: [{ id: 's', parentId: 'group_work', name: '旧' }], templates: [{ id: 't', title: '旧话术', subCat: 's' }], trash: [{ id: 'd' }] });
+    const w = world({ cache: { [LEGACY_KEY]: v2 } });
+    assert.equal(await createStore(w.ports).loadData(), 'legacy');
+    assert.deepEqual(w.logs, ['[storage] 检测到 v2 数据，迁移到 v3']);
+    const disk = w.onDisk();
+    assert.equal(disk.schema, 3);
+    assert.equal(disk.templates[0].order, 0);
+    assert.ok(disk.templates[0].createdAt > 0);
+    assert.deepEqual(disk.trash, [{ id: 'd' }]);
+    assert.equal(w.cached().schema, 3);
+    assert.equal(w.storage.get(LEGACY_KEY), v2);
+  });
+
+  await t.test('nothing at all: the built-in groups reach both layers within 250 ms', async () => {
+    const w = world();
+    const store = createStore(w.ports);
+    assert.equal(await store.loadData(), 'none');
+    assert.deepEqual(w.cached().groups.map((g) => g.id), ['group_work', 'group_personal']);
+    assert.equal(w.writes.length, 0);
+    w.advance(250);
+    assert.equal(w.writes.length, 1);
+    assert.deepEqual(w.onDisk().groups.map((g) => g.id), ['group_work', 'group_personal']);
+    assert.equal(store.view.currentGroup, 'group_work');
+  });
+
+  await t.test('a document that breaks the clean-up is replaced by an empty library', async () => {
+    // A name that cannot become text makes the duplicate check throw.
+    const w = world({ fileRead: async () => '{"subCats":[{"id":"s","parentId":"group_work","name":{"toString":1}}]}' });
+    const store = createStore(w.ports);
+    assert.equal(await store.loadData(), 'seed');
+    assert.deepEqual(w.logs, ['[storage] 数据损坏，重建']);
+    assert.deepEqual(store.data.subCats, []);
+    assert.deepEqual(store.data.groups.map((g) => g.id), ['group_work', 'group_personal']);
+  });
+
+  await t.test('outside the shell: cache only, no file calls', async () => {
+    const w = world({ inShell: false, user: null, fileRead: async () => assert.fail('no file outside the shell') });
+    const store = createStore(w.ports);
+    await store.loadData();
+    w.advance(1000);
+    assert.equal(w.writes.length, 0);
+    assert.equal(w.cached().owner, null);
+  });
+});
+
+test('saving', async (t) => {
+  await t.test('a burst of saves writes the file once, 250 ms after the last, with the last document', async () => {
+    const w = world({ file: doc() });
+    const store = createStore(w.ports);
+    await store.loadData();
+    w.writes.length = 0;
+    store.data.templates[0].title = '第一次';
+    store.saveData();
+    assert.equal(w.cached().templates[0].title, '第一次', 'the cache is written at once');
+    w.advance(100);
+    store.data.templates[0].title = '第二次';
+    store.saveData();
+    w.advance(249);
+    assert.equal(w.writes.length, 0);
+    w.advance(1);
+    assert.equal(w.writes.length, 1);
+    assert.equal(w.onDisk().templates[0].title, '第二次');
+  });
+
+  await t.test('flush cancels the waiting write and waits for its own', async () => {
+    const w = world({ file: doc() });
+    const store = createStore(w.ports);
+    await store.loadData();
+    w.writes.length = 0;
+    store.saveData();
+    assert.equal(await store.flushData(), true);
+    w.advance(1000);
+    assert.equal(w.writes.length, 1);
+  });
+
+  await t.test('a failing file write keeps the cache, which wins the next start', async () => {
+    const w = world({ file: doc() });
+    const store = createStore(w.ports);
+    await store.loadData();
+    w.ports.file.write = async () => { throw '磁盘已满'; };
+    w.advance(10);
+    store.data.templates[0].title = '只在缓存';
+    assert.equal(await store.flushData(), false);
+    assert.deepEqual(w.logs, ['[storage] 写文件失败，仅保留缓存']);
+    w.ports.file.write = async (text) => { w.writes.push({ text }); w.file = text; };
+    const next = createStore(w.ports);
+    assert.equal(await next.loadData(), 'cache');
+    assert.equal(next.data.templates[0].title, '只在缓存');
+  });
+
+  await t.test('leaving within 250 ms of an edit still writes it', async () => {
+    const w = world({ file: doc() });
+    const store = createStore(w.ports);
+    await store.loadData();
+    w.writes.length = 0;
+    store.unloadWrite();
+    assert.equal(w.writes.length, 0, 'nothing waiting, nothing written');
+    store.data.templates[0].title = '刚改';
+    store.saveData();
+    w.advance(50);
+    store.unloadWrite();
+    assert.equal(w.writes.length, 1);
+    assert.equal(w.onDisk().templates[0].title, '刚改');
+    w.advance(1000);
+    assert.equal(w.writes.length, 1, 'the delayed write was cancelled');
+  });
+
+  await t.test('once the session is being ended nothing more is written', async () => {
+    const w = world({ file: doc() });
+    const store = createStore(w.ports);
+    await store.loadData();
+    w.writes.length = 0;
+    w.advance(10);
+    store.data.templates[0].title = '结束前';
+    store.saveData();
+    const cacheAtEnd = w.storage.get(CACHE_KEY);
+    store.retire();
+    w.advance(10);
+    store.data.templates[0].title = '结束后';
+    store.saveData();
+    store.unloadWrite();
+    assert.equal(await store.flushData(), false);
+    w.advance(1000);
+    assert.equal(w.writes.length, 0, 'the waiting write was dropped too');
+    assert.equal(w.storage.get(CACHE_KEY), cacheAtEnd);
+  });
+
+  await t.test('clean-ups that change something save', async () => {
+    const w = world({ file: doc() });
+    const store = createStore(w.ports);
+    await store.loadData();
+    store.data.groups.push({ id: 'g_custom', name: 'X' });
+    assert.equal(store.pruneCustomGroups(), true);
+    assert.equal(store.pendingWrite, true);
+    w.advance(250);
+    assert.equal(w.onDisk().tombstones[0].id, 'g_custom');
+    assert.equal(store.mergeDuplicateSubCats(), false);
+    assert.equal(store.pendingWrite, false);
+  });
+});
+
+test('the device id', async (t) => {
+  await t.test('made once and kept', () => {
+    const w = world();
+    const store = createStore(w.ports);
+    const id = store.deviceId();
+    assert.match(id, /^pc_[0-9a-z]+$/);
+    w.time += 5000;
+    assert.equal(store.deviceId(), id);
+    assert.equal(w.storage.get(DEVICE_KEY), id);
+  });
+  await t.test('without page storage a fresh one per use, and saving still works', async () => {
+    const w = world({ storageFails: true, file: doc() });
+    const store = createStore(w.ports);
+    const a = store.deviceId();
+    w.time += 1;
+    assert.notEqual(store.deviceId(), a);
+    assert.equal(await store.loadData(), 'file');
+    assert.equal(w.writes.length, 1, 'a failing cache write does not stop the file write');
+  });
+});

@@ -1,0 +1,33 @@
+// Where the page's overlays go, in viewport pixels: the context menu pulled inside the window and
+// the select picker's list below its select, flipped above it, or pinned to an edge.
+
+export const MENU_MIN_WIDTH = 132;
+export const PICKER_MARGIN = 8;
+export const PICKER_MIN_WIDTH = 140;
+export const PICKER_MAX_HEIGHT_SHARE = 0.46;
+
+// The menu's top-left corner for a click at (x, y): at least 4 px from the top and left edges
+// and 6 px from the right and bottom edges.
+export function menuPosition({ x, y, width, height, viewportWidth, viewportHeight }) {
+  return {
+    left: Math.max(4, Math.min(x, viewportWidth - width - 6)),
+    top: Math.max(4, Math.min(y, viewportHeight - height - 6)),
+  };
+}
+
+// The list's width and left edge, known before it is measured.
+export function pickerColumn({ selectLeft, selectWidth, viewportWidth, margin = PICKER_MARGIN }) {
+  const width = Math.min(Math.max(selectWidth, PICKER_MIN_WIDTH), viewportWidth - 2 * margin);
+  const left = Math.max(margin, Math.min(selectLeft, viewportWidth - margin - width));
+  return { width, left };
+}
+
+// The list's top edge once its height is known: below the select; above it when below would run
+// past the bottom margin and above fits; else pinned to the bottom margin (or the top one).
+export function pickerTop({ selectTop, selectBottom, panelHeight, viewportHeight, margin = PICKER_MARGIN }) {
+  const below = selectBottom + 4;
+  if (below + panelHeight <= viewportHeight - margin) return { top: below, side: 'below' };
+  const above = selectTop - 4 - panelHeight;
+  if (above >= margin) return { top: above, side: 'above' };
+  return { top: Math.max(margin, viewportHeight - margin - panelHeight), side: 'pinned' };
+}

@@ -1,0 +1,200 @@
+// The page's library store: the library in memory, its page cache and the data file behind
+// ports, the start-up choice between them, the delayed and immediate writes, and the end of
+// writing once the session is being ended. The ports are the page's (page storage, shell
+// commands, timers); tests hand in their own.
+import { newDeviceId, uid as makeUid } from './ids.js';
+import {
+  DEFAULT_GROUPS, addTombstone as tombstone, buildDocument, chooseDocument, cleanDocument, defaultGroup,
+  emptyLibrary, ensureBuiltinGroups, mergeDuplicateSubCats, normalizeCurrentGroup, normalizeRecords,
+  ownerOf, parseDocument, pruneCustomGroups,
+} from './library.js';
+import * as read from './library.js';
+
+export const CACHE_KEY = 'velMarinthPCData3';
+export const LEGACY_KEY = 'velMarinthPCData2';
+export const DEVICE_KEY = 'velMarinthDeviceId';
+export const SAVE_DELAY_MS = 250;
+
+// ports: {
+//   now() -> ms, random() -> [0, 1),
+//   storage: { get(key) -> text | null, set(key, text) }   (either may throw),
+//   file: { available() -> bool, read() -> Promise<text>, write(text) -> Promise },
+//   auth() -> Promise<get_auth's answer | null>,
+//   setTimer(fn, ms) -> handle, clearTimer(handle),
+//   log(line)   (the developer console),
+// }
+export function createStore(ports) {
+  const store = {
+    data: emptyLibrary(),
+    // The views' selection that clean-ups re-home: the main view's group and category filter and
+    // the management panel's selected group.
+    view: { currentGroup: 'all', currentSub: '', mgrSubSet: '' },
+    owner: null,
+  };
+  let pending = null;
+  let retired = false;
+
+  const now = () => ports.now();
+
+  function deviceId() {
+    let stored = null;
+    try { stored = ports.storage.get(DEVICE_KEY); } catch { stored = null; }
+    if (typeof stored === 'string' && stored !== '') return stored;
+    const id = newDeviceId(now(), ports.random);
+    try { ports.storage.set(DEVICE_KEY, id); } catch { /* a fresh id per use */ }
+    return id;
+  }
+
+  function writeCache(doc) {
+    try {
+      ports.storage.set(CACHE_KEY, JSON.stringify({ ...doc, owner: store.owner }));
+    } catch { /* the file stays the copy on disk */ }
+  }
+
+  async function writeFile(text) {
+    if (!ports.file.available()) return false;
+    try {
+      await ports.file.write(text);
+      return true;
+    } catch {
+      ports.log('[storage] 写文件失败，仅保留缓存');
+      return false;
+    }
+  }
+
+  function cancelPending() {
+    if (pending !== null) ports.clearTimer(pending);
+    pending = null;
+  }
+
+  function buildDoc() {
+    return buildDocument(store.data, { now: now(), deviceId: deviceId() });
+  }
+
+  function saveData() {
+    if (retired) return;
+    const doc = buildDoc();
+    writeCache(doc);
+    cancelPending();
+    const text = JSON.stringify(doc);
+    pending = ports.setTimer(() => {
+      pending = null;
+      if (!retired) writeFile(text);
+    }, SAVE_DELAY_MS);
+  }
+
+  async function flushData() {
+    cancelPending();
+    if (retired) return false;
+    const doc = buildDoc();
+    writeCache(doc);
+    return writeFile(JSON.stringify(doc));
+  }
+
+  // The page is going away: a write still waiting goes out now, unawaited.
+  function unloadWrite() {
+    if (pending === null) return;
+    cancelPending();
+    if (retired) return;
+    writeFile(JSON.stringify(buildDoc()));
+  }
+
+  // From here on nothing reaches the file or the cache: the session is being ended, and the
+  // program clears the file of the account that leaves.
+  function retire() {
+    retired = true;
+    cancelPending();
+  }
+
+  const ctx = () => ({ now: now(), makeId: () => makeUid(now(), ports.random), deviceId: deviceId(), view: store.view });
+
+  function applyDoc(doc) {
+    const { lib, saves } = cleanDocument(doc, ctx());
+    store.data = lib;
+    if (saves > 0) saveData();
+  }
+
+  function seedData() {
+    const t = now();
+    store.data = emptyLibrary();
+    store.data.groups = DEFAULT_GROUPS.map((g) => ({ ...g, createdAt: t, updatedAt: t }));
+    normalizeCurrentGroup(store.data, store.view);
+    saveData();
+  }
+
+  function readStorage(key) {
+    try { return parseDocument(ports.storage.get(key)); } catch { return null; }
+  }
+
+  async function loadData() {
+    let auth = null;
+    try { auth = await ports.auth(); } catch { auth = null; }
+    store.owner = ownerOf(auth);
+
+    let file = null;
+    if (ports.file.available()) {
+      let text = null;
+      let failed = false;
+      try { text = await ports.file.read(); } catch { failed = true; }
+      if (!failed && typeof text === 'string' && text !== '') {
+        file = parseDocument(text);
+        failed = file === null;
+      }
+      if (failed) ports.log('[storage] 读文件失败，回退缓存');
+    }
+    const cache = readStorage(CACHE_KEY);
+    let chosen = chooseDocument({ file, cache, owner: store.owner });
+    if (chosen.source === 'none') {
+      const legacy = readStorage(LEGACY_KEY);
+      if (legacy) {
+        ports.log('[storage] 检测到 v2 数据，迁移到 v3');
+        chosen = { doc: legacy, source: 'legacy' };
+      }
+    }
+    if (!chosen.doc) {
+      seedData();
+      return chosen.source;
+    }
+    try {
+      applyDoc(chosen.doc);
+      await flushData();
+    } catch {
+      ports.log('[storage] 数据损坏，重建');
+      seedData();
+      return 'seed';
+    }
+    return chosen.source;
+  }
+
+  function withSave(changed) {
+    if (changed) saveData();
+    return changed;
+  }
+
+  Object.assign(store, {
+    loadData, applyDoc, saveData, flushData, buildDoc, seedData, unloadWrite, retire, deviceId,
+    setOwner(auth) { store.owner = ownerOf(auth); },
+    uid: () => makeUid(now(), ports.random),
+    addTombstone: (kind, id) => tombstone(store.data, kind, id, now(), deviceId()),
+    normalizeRecords: (list, t) => normalizeRecords(list, t, () => makeUid(now(), ports.random)),
+    ensureBuiltinGroups: () => withSave(ensureBuiltinGroups(store.data, now())),
+    pruneCustomGroups: () => withSave(pruneCustomGroups(store.data, store.view, now(), deviceId())),
+    mergeDuplicateSubCats: () => withSave(mergeDuplicateSubCats(store.data, now(), deviceId())),
+    normalizeCurrentGroup: () => normalizeCurrentGroup(store.data, store.view),
+    defaultGroup: () => defaultGroup(store.data),
+    parentOfSub: (id) => read.parentOfSub(store.data, id),
+    groupMeta: (id) => read.groupMeta(store.data, id),
+    subName: (id) => read.subName(store.data, id),
+    catName: (id) => read.catName(store.data, id),
+    groupName: (id) => read.groupName(store.data, id),
+    countInGroup: (id) => read.countInGroup(store.data, id),
+    countInSub: (id) => read.countInSub(store.data, id),
+    isOrphanSub: (id) => read.isOrphanSub(store.data, id),
+    extractVars: read.extractVars,
+  });
+  Object.defineProperties(store, {
+    retired: { get: () => retired },
+    pendingWrite: { get: () => pending !== null },
+  });
+  return store;
+}

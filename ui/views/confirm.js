@@ -1,0 +1,52 @@
+// The page's one yes/no dialog. Every way out hides it and removes all of its handlers before
+// the answer is given; a second question while one is open answers the first with no.
+let open = null;  // { finish(answer) } of the question on screen
+
+function parts() {
+  return {
+    mask: document.getElementById('confirmMask'),
+    title: document.getElementById('confirmTitle'),
+    message: document.getElementById('confirmMsg'),
+    ok: document.getElementById('confirmOk'),
+    cancel: document.getElementById('confirmCancel'),
+  };
+}
+
+export function isConfirmOpen() {
+  return open !== null;
+}
+
+export function showConfirm(message, opts = {}) {
+  if (open) open.finish(false);
+  const p = parts();
+  p.title.textContent = opts.title || '⚠️ 确认操作';
+  p.message.textContent = message === null || message === undefined ? '' : String(message);
+  p.ok.textContent = opts.okText || '确定';
+  return new Promise((resolve) => {
+    const onOk = () => finish(true);
+    const onCancel = () => finish(false);
+    const onMask = (e) => { if (e.target === p.mask) finish(false); };
+    const onKey = (e) => { if (e.key === 'Escape') finish(false); };
+    let focusTimer = null;
+    const entry = { finish };
+    function finish(answer) {
+      if (open !== entry) return;
+      open = null;
+      clearTimeout(focusTimer);
+      p.mask.hidden = true;
+      p.ok.removeEventListener('click', onOk);
+      p.cancel.removeEventListener('click', onCancel);
+      p.mask.removeEventListener('click', onMask);
+      document.removeEventListener('keydown', onKey);
+      resolve(answer);
+    }
+    open = entry;
+    p.ok.addEventListener('click', onOk);
+    p.cancel.addEventListener('click', onCancel);
+    p.mask.addEventListener('click', onMask);
+    document.addEventListener('keydown', onKey);
+    p.mask.hidden = false;
+    // A stray Enter must not confirm a destructive action: the focus goes to "取消".
+    focusTimer = setTimeout(() => { if (open === entry) p.cancel.focus(); }, 0);
+  });
+}
