@@ -22,5 +22,7 @@ struct UrlCheck {
   std::string link_or_error;
 };
 UrlCheck check_url(std::string_view url);
+// `open_url` itself: starts the browser on a checked link; nullopt, or the rejection text.
+std::optional<std::string> open_url_body(std::string_view url);
 
 }  // namespace app
