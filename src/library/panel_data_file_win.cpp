@@ -20,6 +20,9 @@ PanelData read_panel_data_file(const std::filesystem::path& data_file) {
 }
 
 bool write_panel_data_file(const std::filesystem::path& data_file, std::string_view text) {
+  // A read-only data file is left as it is. Wine's replacing rename would overwrite it anyway.
+  const DWORD attributes = GetFileAttributesW(data_file.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
   const std::filesystem::path temp = panel_temp_path(data_file);
   if (!storage::replace_file(data_file, temp, text)) return true;
   DeleteFileW(temp.c_str());
