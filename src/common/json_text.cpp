@@ -1,33 +1,60 @@
-// The bounded JSON parse and the signed 64-bit integer test.
+// The bounded JSON parse, as a tree or as a stream of events, and the signed 64-bit integer test.
 #include "common/json_text.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace vel {
 
-std::optional<nlohmann::json> parse_json(std::string_view text) {
+namespace {
+
+// The deepest nesting of arrays and objects in the text, counting brackets outside strings. For
+// every prefix that the parser accepts, it sees the same strings and so the same depth; where the
+// text stops being JSON the parser stops too. Stops counting once past the limit.
+int nesting_depth(std::string_view text) {
+  int depth = 0, deepest = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      deepest = std::max(deepest, ++depth);
+      if (deepest > kJsonDepthLimit) break;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+bool admissible_json_text(std::string_view text) {
   // The library would skip a byte-order mark silently; text that starts with one is not JSON here.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return std::nullopt;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return false;
   // The library ends its input at a NUL byte, which would let anything follow it. No JSON text
   // holds one: inside strings it must be escaped.
-  if (text.find('\0') != std::string_view::npos) return std::nullopt;
-  bool too_deep = false;
-  // The callback sees every container as it opens, with the number of containers around it.
-  // Discarding a container that is too deep keeps the parser from building it, while the rest
-  // of the text is still checked; the result is then refused as a whole.
-  const nlohmann::json::parser_callback_t guard = [&too_deep](int depth, nlohmann::json::parse_event_t event,
-                                                              nlohmann::json&) {
-    using Event = nlohmann::json::parse_event_t;
-    if ((event == Event::object_start || event == Event::array_start) && depth >= kJsonDepthLimit) {
-      too_deep = true;
-      return false;
-    }
-    return true;
-  };
-  nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), guard, /*allow_exceptions=*/false,
+  if (text.find('\0') != std::string_view::npos) return false;
+  // Refused before parsing, so that nothing of a deep value is ever built or walked.
+  return nesting_depth(text) <= kJsonDepthLimit;
+}
+
+}  // namespace
+
+std::optional<nlohmann::json> parse_json(std::string_view text) {
+  if (!admissible_json_text(text)) return std::nullopt;
+  nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false,
                                                /*ignore_comments=*/false);
-  if (too_deep || value.is_discarded()) return std::nullopt;
+  if (value.is_discarded()) return std::nullopt;
   return value;
+}
+
+bool sax_parse_json(std::string_view text, nlohmann::json_sax<nlohmann::json>& sax) {
+  if (!admissible_json_text(text)) return false;
+  return nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json,
+                                   /*strict=*/true, /*ignore_comments=*/false);
 }
 
 std::optional<int64_t> json_int64(const nlohmann::json& value) {

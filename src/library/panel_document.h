@@ -39,6 +39,6 @@ PanelData load_panel_data(std::string_view bytes);
 
 // Installs what was read: when it holds at least one script or category, set_panel_model with
 // it and the two built-in groups; otherwise the model is left as it is.
-void apply_panel_data(PanelModel& model, const PanelData& data);
+void apply_panel_data(PanelModel& model, PanelData data);
 
 }  // namespace library

@@ -13,13 +13,13 @@ std::vector<NavGroup> default_nav_groups() {
   return {{"group_work", "工作", "\U0001F4BC", "shared"}, {"group_personal", "私人", "\U0001F464", "private"}};
 }
 
-void set_panel_model(PanelModel& model, const std::vector<ReplyTemplate>& templates,
-                     const std::vector<SubCategory>& sub_cats, const std::vector<NavGroup>& groups) {
-  model.templates = templates;
-  model.sub_cats = sub_cats;
-  model.groups = groups;
+void set_panel_model(PanelModel& model, std::vector<ReplyTemplate> templates, std::vector<SubCategory> sub_cats,
+                     std::vector<NavGroup> groups) {
+  model.templates = std::move(templates);
+  model.sub_cats = std::move(sub_cats);
+  model.groups = std::move(groups);
   if (model.group_key.empty()) model.group_key = "all";
-  const bool names_group = std::any_of(groups.begin(), groups.end(),
+  const bool names_group = std::any_of(model.groups.begin(), model.groups.end(),
                                        [&](const NavGroup& g) { return g.id == model.group_key; });
   // A kept key keeps its category filter, even one whose category is gone: the list is then
   // empty until the user picks another chip.

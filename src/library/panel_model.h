@@ -62,11 +62,11 @@ struct PanelModel {
   int32_t list_scroll = 0;        // pixels
 };
 
-// Replaces the three lists with copies, repairs a group key that names no group ("all", with no
-// category filter; an empty key becomes "all" and keeps the filter), and refilters. The search
-// text is left as it is.
-void set_panel_model(PanelModel& model, const std::vector<ReplyTemplate>& templates,
-                     const std::vector<SubCategory>& sub_cats, const std::vector<NavGroup>& groups);
+// Replaces the three lists (copies of the caller's, or the caller's own when moved in), repairs a
+// group key that names no group ("all", with no category filter; an empty key becomes "all" and
+// keeps the filter), and refilters. The search text is left as it is.
+void set_panel_model(PanelModel& model, std::vector<ReplyTemplate> templates, std::vector<SubCategory> sub_cats,
+                     std::vector<NavGroup> groups);
 
 // Recomputes `visible` from scratch: the group stage ("fav": favourites; "all": everything; a
 // group id: scripts of that group's categories, narrowed by the category filter), then the

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/json_text.h"
 #include "fixtures/fixtures.h"
 #include "library/panel_document.h"
 
@@ -48,6 +49,10 @@ TEST(PanelDocumentWriter, RecordsInKeyOrderWithNullForNoCloudId) {
   const PanelData back = load_panel_data(text);
   EXPECT_EQ(back.sub_cats, cats);
   EXPECT_EQ(back.templates, scripts);
+  // The document holds exactly the arrays that the record writers give.
+  const auto doc = nlohmann::json::parse(text);
+  EXPECT_EQ(doc["subCats"], library::sub_categories_to_json(cats));
+  EXPECT_EQ(doc["templates"], library::templates_to_json(scripts));
 }
 
 TEST(PanelDocumentWriter, EscapesOnlyWhatJsonNeeds) {
@@ -255,12 +260,64 @@ TEST(PanelDocumentReader, NothingReadLeavesTheModelAsItWas) {
   EXPECT_EQ(model.selected, -1);
 }
 
+// The reading rules over a parsed tree, kept here as a second reading to hold the streaming
+// reader against: both must agree on every text.
+PanelData read_from_tree(std::string_view bytes) {
+  using nlohmann::json;
+  PanelData data;
+  const auto doc = vel::parse_json(bytes);
+  if (!doc || !doc->is_object()) return data;
+  const auto text = [](const json& r, const char* key, const char* fallback) {
+    const auto it = r.is_object() ? r.find(key) : r.end();
+    return it != r.end() && it->is_string() ? it->get<string>() : string(fallback);
+  };
+  const auto cloud_id = [](const json& r) {
+    const auto it = r.is_object() ? r.find("_cloudId") : r.end();
+    return it != r.end() ? vel::json_int64(*it) : nullopt;
+  };
+  if (const auto t = doc->find("templates"); t != doc->end() && t->is_array()) {
+    for (const json& r : *t) {
+      const auto fav = r.is_object() ? r.find("fav") : r.end();
+      data.templates.push_back({text(r, "id", ""), cloud_id(r), text(r, "title", "未命名"), text(r, "content", ""),
+                                text(r, "subCat", ""), fav != r.end() && fav->is_boolean() && fav->get<bool>()});
+    }
+  }
+  if (const auto c = doc->find("subCats"); c != doc->end() && c->is_array()) {
+    for (const json& r : *c)
+      data.sub_cats.push_back({text(r, "id", ""), text(r, "parentId", "group_work"), text(r, "name", ""), cloud_id(r)});
+  }
+  return data;
+}
+
+void expect_same_reading(const string& bytes) {
+  const PanelData streamed = load_panel_data(bytes);
+  const PanelData tree = read_from_tree(bytes);
+  EXPECT_EQ(streamed.templates, tree.templates) << bytes;
+  EXPECT_EQ(streamed.sub_cats, tree.sub_cats) << bytes;
+}
+
+TEST(PanelDocumentReader, LaterKeysAndNestedValuesReadAsInATree) {
+  const string cases[] = {
+      R"({"templates":[{"id":"a"}],"templates":[{"id":"b"},{"id":"c"}]})",
+      R"({"templates":[{"id":"a"}],"templates":{"x":1},"subCats":[{}]})",
+      R"({"templates":[{"title":"t","title":5,"fav":true,"fav":"true","_cloudId":3,"_cloudId":3.5}]})",
+      R"({"templates":[{"title":5,"title":"t","_cloudId":"1","_cloudId":1}]})",
+      R"({"templates":[{"title":{"title":"inner"},"content":["c"],"id":"x","meta":{"id":"y","_cloudId":4}}]})",
+      R"({"nested":{"templates":[{"id":"no"}]},"groups":[{"id":"g"}],"templates":[[{"id":"no"}],{"id":"yes"}]})",
+      R"({"subCats":[{"parentId":"p","parentId":null},{"_cloudId":-9223372036854775808,"id":"c"}],"subCats":[1,{"name":"n"}]})",
+      R"({"templates":[],"subCats":[],"templates":[null,true,1.5,"s",[],{}]})",
+  };
+  for (const string& c : cases) expect_same_reading(c);
+}
+
 // Every cut, every flipped byte and a few planted values of a small document: reading never
-// fails in any other way than by giving nothing, and whatever it gives writes back whole.
+// fails in any other way than by giving nothing, reads as a tree would, and whatever it gives
+// writes back whole.
 TEST(PanelDocumentReader, HostileBytes) {
   const string doc = panel_document_text({{"cat_1", "group_work", "售后\"服务\"", 1}},
                                          {{"srv_1", 1, "标题\n", "内容\U0001F600\\", "cat_1", true}});
   const auto check = [](const string& bytes) {
+    expect_same_reading(bytes);
     const PanelData data = load_panel_data(bytes);
     const PanelData again = load_panel_data(panel_document_text(data.sub_cats, data.templates));
     EXPECT_EQ(again.templates, data.templates);
