@@ -3,6 +3,7 @@
 // that hostile text cannot make the program build, walk, copy or print a value of unbounded depth.
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -16,9 +17,9 @@ inline constexpr int kJsonDepthLimit = 256;
 // Exactly one JSON value, optionally surrounded by spaces, tabs, carriage returns and line
 // feeds. nullopt for anything else: a syntax error, text after the value (a NUL byte included),
 // invalid UTF-8 in a string, a leading byte-order mark, a number beyond the range of a double
-// (1e999), or nesting deeper than kJsonDepthLimit. Integers that do
-// not fit a signed 64-bit value stay as the library holds them (unsigned, or a float beyond
-// 2^64); a reader that wants a signed 64-bit integer checks with json_int64.
+// (1e999), or nesting deeper than kJsonDepthLimit. Integers that do not fit a signed 64-bit
+// value stay as the library holds them (unsigned, or a float beyond 2^64); a reader that wants a
+// signed 64-bit integer checks with json_int64.
 std::optional<nlohmann::json> parse_json(std::string_view text);
 
 // The same text read as a stream of events into `sax`, for readers that keep only part of a
