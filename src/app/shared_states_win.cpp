@@ -2,13 +2,16 @@
 // to once it has changed.
 #include <memory>
 
+#include "app/commands.h"
 #include "app/screen_switch.h"
 #include "app/states.h"
 #include "common/thread.h"
 #include "docking/panel_flags.h"
+#include "library/panel_client.h"
 #include "session/auth_state.h"
 #include "session/session.h"
 #include "shell/app.h"
+#include "shell/open_url.h"
 #include "shell/managed_states.h"
 
 namespace app {
@@ -38,6 +41,15 @@ session::SessionRoutines session_routines() {
   return r;
 }
 
+library::PanelClientRoutines panel_client_routines() {
+  library::PanelClientRoutines r;
+  // The native panel's requests run on its workers, which exist only once set-up has stored
+  // the handle; before that there is no session to send.
+  r.current_token = [] { return library::session_token(shell::APP_HANDLE.load()); };
+  r.open_url = [](const std::string& url) { (void)shell::open_url(url); };
+  return r;
+}
+
 }  // namespace
 
 std::atomic<bool> NATIVE_UI_MODE{false};
@@ -49,6 +61,7 @@ void register_shared_states(shell::ManagedStates& states) {
   states.manage(std::make_shared<docking::ManualShowState>());
   states.manage(std::make_shared<session::AuthState>());
   session::set_session_routines(session_routines());
+  library::set_panel_client_routines(panel_client_routines());
 }
 
 }  // namespace app
