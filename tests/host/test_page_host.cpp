@@ -310,6 +310,8 @@ TEST(HostWorkers, LongJobsTakeThreadsOfTheirOwn) {
   stopper.join();
   EXPECT_EQ(short_jobs, 30);
   EXPECT_EQ(workers.threads(), 0u);
+}
+
 // Hosts that end soon after their start (a test's application, a failed start-up): every stop
 // must end its host, however early it comes, and a stopped host takes no calls.
 TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
@@ -335,6 +337,8 @@ TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
     c.set_connection_timeout(1, 0);
     EXPECT_FALSE(c.Get("/login.html")) << "a stopped host still answers";
   }
+}
+
 // The policy the page tests serve ui/ with, from the contract both sides read.
 std::string contract_policy(const std::string& nonce, const std::string& cloud) {
   std::string path = VEL_CONTRACT_PATH;
