@@ -158,7 +158,8 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   // The accept loop wakes once per idle interval even when nobody calls. The library's Windows
   // default is 10 ms: a hundred socket polls a second for the whole run, a large part of what the
   // idle program cost, and a thread that busy when the process ends can hang Wine's exit.
-  // stop() closes the socket, which ends the wait at once, so a long interval costs nothing.
+  // stop() closes the socket, which ends the wait (under Wine at once, at the latest after one
+  // interval), so the longer interval costs nothing.
   srv.set_idle_interval(std::chrono::seconds(1));
 
   srv.set_pre_routing_handler([st](const httplib::Request& req, httplib::Response& res) {
