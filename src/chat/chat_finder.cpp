@@ -126,6 +126,24 @@ ChatWindowFound find_chat_window_state(const DesktopView& view, ChatMemory& memo
   return {*found, ChatWindowState::Snappable};
 }
 
+bool needs_new_process_list(const ProcessListMemory& memory, const std::vector<WindowInfo>& windows) {
+  if (!memory.taken) return true;
+  for (const WindowInfo& w : windows)
+    if (!memory.window_owners.contains(w.pid)) return true;
+  return false;
+}
+
+void remember_search(ProcessListMemory& memory, const std::vector<WindowInfo>& windows,
+                     std::optional<std::vector<vel::ProcessEntry>> taken) {
+  if (taken) {
+    // An empty list means the snapshot failed: the next search tries again.
+    memory.taken = !taken->empty();
+    memory.processes = std::move(*taken);
+  }
+  memory.window_owners.clear();
+  for (const WindowInfo& w : windows) memory.window_owners.insert(w.pid);
+}
+
 std::vector<std::string> debug_window_lines(const std::vector<WindowInfo>& windows) {
   std::vector<std::string> lines;
   for (const WindowInfo& w : windows) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "shell/window_options.h"
@@ -88,6 +89,22 @@ bool is_chat_target(const DesktopView& view, WindowId id);
 
 std::optional<WindowId> find_chat_window(const DesktopView& view, ChatMemory& memory);
 ChatWindowFound find_chat_window_state(const DesktopView& view, ChatMemory& memory);
+
+// The process list of the searches, kept between them. The rules read it only for processes that
+// own listed windows, and a process keeps its exe name for life, so while every listed window
+// belongs to a process that owned a listed window at the previous search too, the list taken
+// then still answers; a new process snapshot (the costliest read of a search) is taken only when
+// the window of a process new to the list of windows appears.
+struct ProcessListMemory {
+  std::vector<vel::ProcessEntry> processes;
+  bool taken = false;                          // a snapshot with processes in it was taken
+  std::unordered_set<uint32_t> window_owners;  // of the previous search
+};
+// Whether `windows` need a fresh process snapshot.
+bool needs_new_process_list(const ProcessListMemory& memory, const std::vector<WindowInfo>& windows);
+// After a search over `windows`: keeps the list just taken (if any) and the windows' owners.
+void remember_search(ProcessListMemory& memory, const std::vector<WindowInfo>& windows,
+                     std::optional<std::vector<vel::ProcessEntry>> taken);
 
 // The diagnostic lines of `debug_windows`: at most the first 60 windows in Z order.
 std::vector<std::string> debug_window_lines(const std::vector<WindowInfo>& windows);

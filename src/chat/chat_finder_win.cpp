@@ -6,6 +6,7 @@
 #include <tlhelp32.h>
 
 #include <cwchar>
+#include <mutex>
 
 #include "chat/chat_names.h"
 #include "common/own_pid.h"
@@ -113,9 +114,15 @@ std::vector<WindowInfo> list_windows() {
 }
 
 Snapshot take_snapshot() {
+  static std::mutex lock;
+  static ProcessListMemory memory;
   Snapshot snap;
-  snap.processes = vel::list_processes();
   snap.windows = list_windows();
+  std::lock_guard guard(lock);
+  std::optional<std::vector<vel::ProcessEntry>> taken;
+  if (needs_new_process_list(memory, snap.windows)) taken = vel::list_processes();
+  remember_search(memory, snap.windows, std::move(taken));
+  snap.processes = memory.processes;
   return snap;
 }
 

@@ -37,6 +37,8 @@ std::optional<WindowInfo> read_window(HWND window);
 // EnumWindows callback: appends worth-listing windows to the std::vector<WindowInfo> at `param`.
 BOOL CALLBACK list_windows_proc(HWND window, LPARAM param);
 std::vector<WindowInfo> list_windows();
+// The windows as they are now; the processes from a new snapshot only when a window of a process
+// new to the list appeared (ProcessListMemory), else from the one taken before.
 Snapshot take_snapshot();
 
 // Through EXE_NAME_CACHE: cheap enough for the docking loop.

@@ -1,6 +1,8 @@
-// The real clock: the calling thread sleeps, time is the steady clock.
+// The real clock: the calling thread sleeps, time is the steady clock. The Windows build has its
+// own in clock_win.cpp.
 #include "common/clock.h"
 
+#ifndef _WIN32
 #include <thread>
 
 namespace vel {
@@ -14,3 +16,4 @@ const Clock& real_clock() {
 }
 
 }  // namespace vel
+#endif

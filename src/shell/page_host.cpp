@@ -225,9 +225,10 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   // hold a worker while other connections wait for one.
   srv.set_keep_alive_max_count(1);
   // The accept loop wakes once per idle interval even when nobody calls. The library's Windows
-  // default is 10 ms: a hundred socket polls a second for the whole run, which is most of what
-  // the idle program costs, and a thread that busy when the process ends can hang Wine's exit.
-  // stop() closes the socket, which ends the wait at once, so a long interval costs nothing.
+  // default is 10 ms: a hundred socket polls a second for the whole run, a large part of what the
+  // idle program cost, and a thread that busy when the process ends can hang Wine's exit.
+  // stop() closes the socket, which ends the wait (under Wine at once, at the latest after one
+  // interval), so the longer interval costs nothing.
   srv.set_idle_interval(std::chrono::seconds(1));
   srv.set_socket_options(exclusive_socket_options);
 

@@ -219,6 +219,52 @@ TEST(ChatFinder, DebugLinesAreTheFirstSixtyInZOrder) {
   EXPECT_TRUE(chat::debug_window_lines({}).empty());
 }
 
+// Searches one after another, as the docking loop makes them: the process snapshot is taken
+// again only for a window of a process that owned no window at the previous search, and a
+// failed snapshot is tried again; the list the rules get is the one taken last.
+TEST(ChatFinder, TheProcessListIsTakenAgainOnlyForTheWindowOfANewProcess) {
+  struct Step {
+    const char* name;
+    std::vector<uint32_t> owners;  // the pids of the listed windows
+    bool taken;                    // a new snapshot was taken
+    bool snapshot_fails = false;
+  };
+  const Step steps[] = {
+      {"the first search", {10, 20}, true},
+      {"the same windows", {10, 20}, false},
+      {"a window gone", {10}, false},
+      {"a window again, of a process the previous search did not see", {10, 20}, true},
+      {"a second window of a known process", {10, 20, 20}, false},
+      {"a new process", {10, 20, 30}, true, true},
+      {"after a failed snapshot", {10, 20, 30}, true},
+      {"no windows at all", {}, false},
+      {"windows again", {10}, true},
+  };
+  chat::ProcessListMemory memory;
+  int lists = 0;
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    std::vector<WindowInfo> windows;
+    for (uint32_t pid : step.owners) windows.push_back(window(100 + pid, pid, "t", "C"));
+    const bool wanted = chat::needs_new_process_list(memory, windows);
+    EXPECT_EQ(wanted, step.taken);
+    std::optional<std::vector<vel::ProcessEntry>> taken;
+    if (wanted) {
+      ++lists;
+      taken.emplace();
+      if (!step.snapshot_fails)
+        for (uint32_t pid : {10u, 20u, 30u}) taken->push_back({pid, "list" + std::to_string(lists) + ".exe"});
+    }
+    chat::remember_search(memory, windows, std::move(taken));
+    if (step.snapshot_fails) {
+      EXPECT_TRUE(memory.processes.empty()) << "rule A has no candidates after a failed snapshot";
+    } else {
+      ASSERT_FALSE(memory.processes.empty());
+      EXPECT_EQ(memory.processes.front().exe_name, "list" + std::to_string(lists) + ".exe");
+    }
+  }
+}
+
 TEST(ChatFinder, FrameFromDwmBoundsElseWindowRect) {
   const Frame rect{100, 100, 916, 739}, dwm{108, 101, 908, 731};
   EXPECT_EQ(chat::pick_frame(dwm, rect), dwm);

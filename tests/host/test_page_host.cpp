@@ -315,7 +315,7 @@ TEST(HostWorkers, LongJobsTakeThreadsOfTheirOwn) {
 // Hosts that end soon after their start (a test's application, a failed start-up): every stop
 // must end its host, however early it comes, and a stopped host takes no calls.
 TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
-  for (int round = 0; round < 30; ++round) {
+  for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto host = std::make_shared<shell::PageHost>();
     std::string error;

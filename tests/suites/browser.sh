@@ -25,16 +25,21 @@ ENGINE
 chmod +x "$work/engine"
 export ENGINE_ARGS="$work/args"
 
-# A page: the program's arguments reach the engine unchanged; the terminal stays quiet.
+# A page: the program's arguments reach the engine unchanged, after a profile of that page's own
+# (a running engine would give a second page the size of the first); the terminal stays quiet.
+export VEL_BUILD="$work/build"
 export VELMARINTH_BROWSER="$work/engine --user-data-dir=$work/profile"
 export VELMARINTH_BROWSER_LOG="$work/browser.log"
 out=$("$scripts/open-page" "--app=http://127.0.0.1:5173/__w/0af3/float.html" "--window-size=380,680" 2>&1)
-printf -- '--user-data-dir=%s\n--app=http://127.0.0.1:5173/__w/0af3/float.html\n--window-size=380,680\n' \
-  "$work/profile" > "$work/expected"
+printf -- '--user-data-dir=%s\n--user-data-dir=%s\n--app=%s\n--window-size=380,680\n' "$work/profile" \
+  "$VEL_BUILD/chromium-pages/float.html" "http://127.0.0.1:5173/__w/0af3/float.html" > "$work/expected"
 check "a page reaches the engine with the program's arguments" cmp -s "$work/args" "$work/expected"
 check "nothing of the engine on the terminal (page)" test -z "$out"
 check "the engine's messages are in the log (page)" \
   grep -qx "engine: D-Bus is not there" "$VELMARINTH_BROWSER_LOG"
+"$scripts/open-page" "--app=http://127.0.0.1:5173/__w/77aa/login.html?x=1" "--window-size=360,480"
+check "another page opens with a profile of its own" \
+  grep -qx -- "--user-data-dir=$VEL_BUILD/chromium-pages/login.html" "$work/args"
 
 # A link: recorded when tests ask for it, handed to the engine, its messages in the log.
 : > "$VELMARINTH_BROWSER_LOG"
