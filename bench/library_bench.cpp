@@ -83,7 +83,7 @@ int wmain(int argc, wchar_t** argv) {
     reads.push_back(ms_since(start));
     const auto parse_start = Clock::now();
     library::PanelModel loaded;
-    library::apply_panel_data(loaded, library::load_panel_data(read.bytes.value_or("")));
+    library::apply_panel_data(loaded, library::load_panel_data(read.bytes ? std::string_view(*read.bytes) : ""));
     parses.push_back(ms_since(parse_start));
     loads.push_back(ms_since(start));
     if (loaded.templates.size() != 5000 || loaded.visible.size() != 5000) {

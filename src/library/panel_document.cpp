@@ -65,7 +65,14 @@ std::string panel_document_text(const std::vector<SubCategory>& sub_cats, const 
     groups.push_back({{"builtin", true}, {"icon", g.icon}, {"id", g.id}, {"name", g.name}, {"type", g.type}});
   // Top-level keys in byte order, as the library orders every object. Text that is not UTF-8
   // (never held by the model) is replaced rather than thrown on.
-  std::string out = R"({"deviceId":"pc_native","groups":)";
+  // One buffer of about the final size: growing a text of megabytes step by step costs more
+  // than writing it.
+  size_t estimate = 512;
+  for (const SubCategory& c : sub_cats) estimate += 64 + c.id.size() + c.name.size() + c.parentId.size();
+  for (const ReplyTemplate& t : templates) estimate += 96 + t.id.size() + t.title.size() + t.content.size() + t.subCat.size();
+  std::string out;
+  out.reserve(estimate + estimate / 16);
+  out += R"({"deviceId":"pc_native","groups":)";
   out += groups.dump(-1, ' ', false, json::error_handler_t::replace);
   out += R"(,"schema":3,"subCats":)";
   append_records(out, sub_cats, {{"_cloudId", nullptr}, {"id", ""}, {"name", ""}, {"parentId", ""}},

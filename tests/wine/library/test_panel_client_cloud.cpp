@@ -173,10 +173,10 @@ TEST_F(PanelCloud, EveryKindOfAnswer) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
-    json spec = c.fault;
-    spec["path"] = "/auth/me";
-    spec["times"] = 1;
-    cloud.fault(spec);
+    json armed = c.fault;
+    armed["path"] = "/auth/me";
+    armed["times"] = 1;
+    cloud.fault(armed);
     const auto r = library::panel_api_request("GET", "/auth/me");
     EXPECT_EQ(r.ok, c.ok) << r.error;
     EXPECT_EQ(r.data, c.data);
@@ -244,10 +244,10 @@ TEST_F(PanelCloud, TheHeadAndTheBodyHaveALimitEach) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     use_limits(c.head, c.body);
-    json spec = c.fault;
-    spec["path"] = "/categories";
-    spec["times"] = 1;
-    cloud.fault(spec);
+    json armed = c.fault;
+    armed["path"] = "/categories";
+    armed["times"] = 1;
+    cloud.fault(armed);
     const auto start = Clock::now();
     const auto r = library::panel_api_request("GET", "/categories");
     const auto took = Clock::now() - start;
