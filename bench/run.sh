@@ -3,10 +3,13 @@
 #   bench/run.sh chat [runs]                 paste/send: median time from the call to the text arriving
 #   bench/run.sh docking [seconds] [samples] docking threads' CPU time per second (idle, docked,
 #                                            following a dragged chat window) and move-to-move delay
+#   bench/run.sh pagehost [seconds] [callers] page-command calls per second and p99 latency with 10
+#                                            event streams open: steady callers, then 200 at once
+#   bench/run.sh library [runs]              loading and saving a data document of 5,000 replies
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 . "$VEL_ROOT/scripts/desktop.sh"
-name="${1:?usage: bench/run.sh chat|docking [args]}"
+name="${1:?usage: bench/run.sh chat|docking|pagehost|library [args]}"
 shift
 "$VEL_ROOT/scripts/build"
 trap vel_stop_desktop EXIT

@@ -2,13 +2,16 @@
 // to once it has changed.
 #include <memory>
 
+#include "app/commands.h"
 #include "app/screen_switch.h"
 #include "app/states.h"
 #include "common/thread.h"
 #include "docking/panel_flags.h"
+#include "library/panel_client.h"
 #include "session/auth_state.h"
 #include "session/session.h"
 #include "shell/app.h"
+#include "shell/open_url.h"
 #include "shell/managed_states.h"
 
 namespace app {
@@ -16,24 +19,34 @@ namespace app {
 namespace {
 
 // Each hand-over does its waiting on a thread of its own, so the page's call returns at once.
-std::function<void(shell::App&)> on_thread(const char* what, void (*body)(shell::App&)) {
-  return [what, body](shell::App& application) {
+// Started by a page command, not by set-up: a thread that cannot start fails that call only.
+std::function<bool(shell::App&)> on_thread(void (*body)(shell::App&)) {
+  return [body](shell::App& application) {
     shell::App* a = &application;
-    vel::start_detached(what, [a, body] { body(*a); });
+    return vel::try_start_detached([a, body] { body(*a); });
   };
 }
 
 session::SessionRoutines session_routines() {
   session::SessionRoutines r;
-  r.on_logged_in = on_thread("log-in hand-over", on_login_success);
-  r.on_session_expired = on_thread("re-login switch", relogin_switch_later);
-  const auto switch_later = on_thread("log-out switch", logout_switch_later);
+  r.on_logged_in = on_thread(on_login_success);
+  r.on_session_expired = on_thread(relogin_switch_later);
+  const auto switch_later = on_thread(logout_switch_later);
   r.on_logged_out = [switch_later](shell::App& application) {
     shell::state<docking::BallState>(application).value.exchange(false);
     shell::state<docking::ManualShowState>(application).value.exchange(false);
     docking::COLLAPSED_BY_SNAP.exchange(false);
-    switch_later(application);
+    return switch_later(application);
   };
+  return r;
+}
+
+library::PanelClientRoutines panel_client_routines() {
+  library::PanelClientRoutines r;
+  // The native panel's requests run on its workers, which exist only once set-up has stored
+  // the handle; before that there is no session to send.
+  r.current_token = [] { return library::session_token(shell::APP_HANDLE.load()); };
+  r.open_url = [](const std::string& url) { (void)shell::open_url(url); };
   return r;
 }
 
@@ -48,6 +61,7 @@ void register_shared_states(shell::ManagedStates& states) {
   states.manage(std::make_shared<docking::ManualShowState>());
   states.manage(std::make_shared<session::AuthState>());
   session::set_session_routines(session_routines());
+  library::set_panel_client_routines(panel_client_routines());
 }
 
 }  // namespace app

@@ -5,11 +5,15 @@
 
 #include "shell/app.h"
 
+namespace ball { struct BallRoutines; }
+
 namespace app {
 
 // Returns only when another instance runs; otherwise the process ends inside the event loop.
 void run();
 std::optional<std::string> setup_app(shell::App& app);
 void on_run_event(shell::App& app, shell::RunEvent& event);
+// What the floating ball calls on the user's behalf; both return at once.
+ball::BallRoutines ball_routines();
 
 }  // namespace app

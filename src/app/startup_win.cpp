@@ -28,6 +28,8 @@
 #include "shell/notify_area.h"
 #include "storage/local_files.h"
 #include "webui/float_docking.h"
+#include "webui/float_window.h"
+#include "webui/login_window.h"
 #include "shell/app.h"
 
 namespace app {
@@ -49,13 +51,6 @@ DWORD WINAPI build_context(void* param) {
     return origin.empty() ? std::vector<std::string>{} : std::vector<std::string>{std::move(origin)};
   };
   return 0;
-}
-
-ball::BallRoutines ball_routines() {
-  ball::BallRoutines r;
-  r.ensure_main_window = ensure_main_window;
-  r.open_main_ui = open_main_ui;
-  return r;
 }
 
 // The native panel reaches the application and its data file through these. Nothing is
@@ -80,6 +75,21 @@ void start_startup_verify(shell::App& application) {
 }
 
 }  // namespace
+
+ball::BallRoutines ball_routines() {
+  ball::BallRoutines r;
+  // Handed to the event loop as tasks: the ball's thread must never wait for the loop, which may
+  // at that moment be reading the ball's window and so waiting for the ball's thread.
+  r.ensure_main_window = [] {
+    if (shell::App* application = shell::APP_HANDLE.load())
+      shell::post_to_loop(*application, [] { ensure_main_window(); });
+  };
+  r.open_main_ui = [](shell::App& application) {
+    shell::App* a = &application;
+    shell::post_to_loop(application, [a] { open_main_ui(*a); });
+  };
+  return r;
+}
 
 void run() {
   vel::BOOT_INSTANT();
@@ -137,13 +147,17 @@ std::optional<std::string> setup_app(shell::App& application) {
   if (auto path = storage::auth_file_path(application)) {
     if (auto text = vel::read_whole_file(*path).bytes) token_text = saved_token_text(*text);
   }
+  // Like every thread of set-up, the pre-warm and the log-in window's build are fatal when they
+  // cannot start.
+  constexpr std::string_view kNoThread = "the system could not start another thread";
   if (token_text) {
     shell::state<session::AuthState>(application).set_token(recover_saved_token(*token_text));
-    ensure_main_window();
+    if (!NATIVE_UI_MODE.load() && webui::start_prewarm(application) == webui::Prewarm::NoThread)
+      vel::fatal("unable to start the panel pre-warm thread", kNoThread);
     start_startup_verify(application);
   } else {
     session::STARTUP_CHECK_DONE.exchange(true);
-    show_login_window(application);
+    if (!webui::show_login_window(application)) vel::fatal("unable to start the log-in window thread", kNoThread);
   }
 
   if (auto err = build_tray(application)) return err;

@@ -86,7 +86,10 @@ std::optional<WindowInfo> read_window(HWND window) {
   GetWindowThreadProcessId(window, &pid);
   w.pid = pid;
   w.window = id_of(window);
-  w.title = window_title(window);
+  // Reading a title sends WM_GETTEXT to a window of another thread of this process, which
+  // waits for that thread (the ball's, say) to answer; our own windows are never chat windows,
+  // so their titles are not read at all.
+  if (pid != vel::OWN_PID()) w.title = window_title(window);
   w.class_name = window_class_name(window);
   w.iconic = IsIconic(window) != FALSE;
   w.visible = IsWindowVisible(window) != FALSE;

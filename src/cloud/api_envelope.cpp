@@ -1,7 +1,9 @@
-// Reading the envelope of an AI answer and naming what went wrong.
+// Reading the envelope of an AI answer or a native-panel answer and naming what went wrong.
 #include "cloud/api_envelope.h"
 
 #include <fmt/format.h>
+
+#include "common/json_text.h"
 
 namespace cloud {
 
@@ -36,6 +38,14 @@ constexpr Reason kReasons[] = {
 
 }  // namespace
 
+bool envelope_code_is_zero(const nlohmann::json& envelope) {
+  if (!envelope.is_object()) return false;
+  const auto code = envelope.find("code");
+  if (code == envelope.end()) return false;
+  if (code->is_number_unsigned()) return code->get<uint64_t>() == 0;
+  return code->is_number_integer() && code->get<int64_t>() == 0;
+}
+
 std::string status_with_reason(int status) {
   for (const Reason& r : kReasons)
     if (r.status == status) return fmt::format("{} {}", status, r.phrase);
@@ -50,10 +60,7 @@ ApiResult interpret_ai_envelope(int status, std::string_view body) {
     return {false, nullptr, fmt::format("响应解析失败：{}", e.what())};
   }
   const bool object = doc.is_object();
-  // Only the integer 0 counts: 0.0, "0" and a missing code do not.
-  const auto code = object ? doc.find("code") : doc.end();
-  const bool code_zero = object && code != doc.end() && code->is_number_integer() && code->get<int64_t>() == 0;
-  if (code_zero && status >= 200 && status <= 299) {
+  if (envelope_code_is_zero(doc) && status >= 200 && status <= 299) {
     const auto data = doc.find("data");
     return {true, data != doc.end() ? *data : nlohmann::json(nullptr), {}};
   }
@@ -71,6 +78,26 @@ ApiResult ai_result_from(const HttpResponse& response) {
     case HttpError::Init: return {false, nullptr, fmt::format("网络初始化失败：{}", response.error_text)};
     default: return {false, nullptr, fmt::format("无法连接服务器（{}）。请检查网络后重试。", response.error_text)};
   }
+}
+
+ApiResult panel_result_from(const HttpResponse& response) {
+  // A status of 0 means no response head arrived; past the head, a failure only lost the body.
+  if (!response.ok() && response.status == 0) {
+    if (response.error == HttpError::Init) return {false, nullptr, fmt::format("网络初始化失败：{}", response.error_text)};
+    return {false, nullptr, fmt::format("请求失败：{}", response.error_text)};
+  }
+  if (response.status == 401) return {false, nullptr, "登录已过期，请重新登录"};
+  const nlohmann::json doc =
+      (response.ok() ? vel::parse_json(response.body) : std::nullopt).value_or(nlohmann::json::object());
+  if (envelope_code_is_zero(doc)) {
+    const auto data = doc.find("data");
+    return {true, data != doc.end() ? *data : nlohmann::json(nullptr), {}};
+  }
+  if (doc.is_object()) {
+    const auto message = doc.find("message");
+    if (message != doc.end() && message->is_string()) return {false, nullptr, message->get<std::string>()};
+  }
+  return {false, nullptr, "请求失败"};
 }
 
 }  // namespace cloud

@@ -1,6 +1,7 @@
 // One blocking HTTP exchange as plain records: what to send, what came back or why nothing did.
 // Every request gets a fresh client of its own, no proxy (neither the system's settings nor
-// proxy variables), TLS from the system, and one time limit for the whole exchange.
+// proxy variables), TLS from the system, and one time limit for the whole exchange or, when
+// asked, one up to the response head and another for the body.
 #pragma once
 #include <chrono>
 #include <optional>
@@ -20,6 +21,9 @@ struct HttpRequest {
   std::vector<HttpHeader> headers;  // sent in this order
   std::string body;                 // sent as is
   std::chrono::milliseconds timeout{60000};  // connect, send, headers and body together
+  // When set, `timeout` ends once the response head has arrived, and the body gets this long
+  // from then on.
+  std::optional<std::chrono::milliseconds> body_timeout;
 };
 
 enum class HttpError {
@@ -35,7 +39,8 @@ enum class HttpError {
 struct HttpResponse {
   HttpError error = HttpError::None;
   std::string error_text;   // the transport's own description when `error` is set
-  int status = 0;           // the HTTP status; 0 when `error` is set
+  int status = 0;           // the HTTP status; 0 when no response head arrived (kept when the
+                            // body then failed)
   std::string status_text;  // the reason phrase as the server sent it
   std::string body;         // the whole body, only when it arrived complete
 

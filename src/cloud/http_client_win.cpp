@@ -1,5 +1,5 @@
-// HTTP over WinHTTP: one session per request, no proxy, and an overall deadline carried into
-// every blocking step.
+// HTTP over WinHTTP: one session per request, no proxy, and a deadline carried into every
+// blocking step (renewed for the body when the request asks for a limit of its own there).
 #include "cloud/http_client.h"
 
 #include <windows.h>
@@ -99,7 +99,7 @@ std::wstring query_text(HINTERNET request, DWORD what) {
 
 HttpResponse http_request(const HttpRequest& req) {
   if (std::optional<std::string> why = refused_header(req)) return failure(HttpError::BadHeader, std::move(*why));
-  const Clock::time_point deadline = Clock::now() + req.timeout;
+  Clock::time_point deadline = Clock::now() + req.timeout;
 
   const std::wstring agent = vel::wide(fmt::format("{}/{}", config::kProductName, config::kVersion));
   InternetHandle session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_NO_PROXY, WINHTTP_NO_PROXY_NAME,
@@ -153,19 +153,26 @@ HttpResponse http_request(const HttpRequest& req) {
   }
   res.status = static_cast<int>(status);
   res.status_text = vel::narrow(query_text(request.h, WINHTTP_QUERY_STATUS_TEXT));
+  if (req.body_timeout) deadline = Clock::now() + *req.body_timeout;
+  // Past the head, a failure keeps the status, so a reader can tell a lost body from no answer.
+  const auto body_failure = [&res](HttpResponse f) {
+    f.status = res.status;
+    f.status_text = res.status_text;
+    return f;
+  };
 
   for (;;) {
-    if (!arm(request.h, deadline)) return failure(HttpError::Timeout, describe(ERROR_WINHTTP_TIMEOUT));
+    if (!arm(request.h, deadline)) return body_failure(failure(HttpError::Timeout, describe(ERROR_WINHTTP_TIMEOUT)));
     // A stalled or cut body fails here; it must not end the loop as if the body were complete.
     DWORD available = 0;
     if (!WinHttpQueryDataAvailable(request.h, &available))
-      return step_failure(GetLastError(), deadline, HttpError::Transport);
+      return body_failure(step_failure(GetLastError(), deadline, HttpError::Transport));
     if (available == 0) break;
     const size_t at = res.body.size();
     res.body.resize(at + available);
     DWORD got = 0;
     if (!WinHttpReadData(request.h, res.body.data() + at, available, &got))
-      return step_failure(GetLastError(), deadline, HttpError::Transport);
+      return body_failure(step_failure(GetLastError(), deadline, HttpError::Transport));
     res.body.resize(at + got);
   }
 
@@ -177,7 +184,8 @@ HttpResponse http_request(const HttpRequest& req) {
       WinHttpQueryHeaders(request.h, WINHTTP_QUERY_CONTENT_LENGTH | WINHTTP_QUERY_FLAG_NUMBER,
                           WINHTTP_HEADER_NAME_BY_INDEX, &length, &size, WINHTTP_NO_HEADER_INDEX) &&
       res.body.size() < length) {
-    return failure(HttpError::Transport, fmt::format("响应不完整（收到 {} / {} 字节）", res.body.size(), length));
+    return body_failure(
+        failure(HttpError::Transport, fmt::format("响应不完整（收到 {} / {} 字节）", res.body.size(), length)));
   }
   return res;
 }

@@ -15,59 +15,50 @@ bool pass_works(LoopCounters& counters, bool woken) {
 }
 
 PassDecision decide_pass(const PassFlags& flags, const LoopCounters& counters, const PassReads& reads) {
+  using A = PassAction;
   PassDecision d;
   d.counters = counters;
   d.counters.backoff = 0;
-  auto done = [&](PassStep step) {
+  auto done = [&](PassStep step, std::initializer_list<PassAction> actions) {
     d.step = step;
+    d.actions.insert(d.actions.end(), actions);
     return d;
   };
 
-  if (!flags.logged_in) return done(PassStep::LoggedOut);
-  if (!flags.snap_on) {
-    d.forget_docked = true;
-    return done(PassStep::SnapOff);
-  }
+  if (!flags.logged_in) return done(PassStep::LoggedOut, {});
+  if (!flags.snap_on) return done(PassStep::SnapOff, {A::ForgetDocked});
   if (flags.ball) {
-    if (flags.collapsed_by_snap && reads.chat_state() == chat::ChatWindowState::Snappable) {
-      d.chat_hidden_noted = false;
-      d.collapsed_by_snap = false;
-      d.ball = false;
-      return done(PassStep::Restore);
-    }
+    if (flags.collapsed_by_snap && reads.chat_state() == chat::ChatWindowState::Snappable)
+      return done(PassStep::Restore,
+                  {A::RearmChatHidden, A::ClearCollapsedBySnap, A::HideBall, A::ClearBall, A::ShowPanelQuietly});
     // A panel the user collapsed is never brought back by docking.
-    d.forget_docked = true;
-    return done(PassStep::StayCollapsed);
+    return done(PassStep::StayCollapsed, {A::ForgetDocked});
   }
-  if (!reads.float_exists()) return done(flags.prewarm_allowed ? PassStep::Prewarm : PassStep::PrewarmDeferred);
+  if (!reads.float_exists())
+    return flags.prewarm_allowed ? done(PassStep::Prewarm, {A::Prewarm}) : done(PassStep::PrewarmDeferred, {});
 
   const chat::ChatWindowState state = reads.chat_state();
+  const bool manual = reads.manual_now();
   if (state == chat::ChatWindowState::MinimisedOrHidden) {
-    d.forget_docked = true;
-    d.chat_hidden_noted = true;
-    if (flags.manual) return done(PassStep::HiddenManual);
-    if (flags.chat_hidden_noted || reads.ball_now()) return done(PassStep::HiddenNoted);
-    d.manual = false;
-    d.ball = true;
-    d.collapsed_by_snap = true;
-    return done(PassStep::Collapse);
+    if (manual) return done(PassStep::HiddenManual, {A::NoteChatHidden, A::ForgetDocked});
+    const bool noted = reads.take_chat_hidden_noted();
+    if (noted || reads.ball_now()) return done(PassStep::HiddenNoted, {A::ForgetDocked});
+    return done(PassStep::Collapse, {A::LogCollapse, A::ClearManual, A::HideFloat, A::ShowBall, A::SetBall,
+                                     A::SetCollapsedBySnap, A::ScheduleUnload, A::ForgetDocked});
   }
-  if (state == chat::ChatWindowState::Snappable) {
-    // Docking takes over again from a hand-shown panel, and the next disappearance counts.
-    d.chat_hidden_noted = false;
-    d.manual = false;
-  }
+  // Docking takes over again from a hand-shown panel, and the next disappearance counts.
+  if (state == chat::ChatWindowState::Snappable) d.actions = {A::RearmChatHidden, A::ClearManual};
 
   if (reads.foreground_is_own()) {
     d.counters.grace = counters.pass + 60;
     d.counters.backoff = std::min<uint32_t>(counters.backoff + 1, 10);
-    return done(PassStep::OwnWindow);
+    return done(PassStep::OwnWindow, {});
   }
   if (state == chat::ChatWindowState::NotFound) {
-    d.forget_docked = true;
-    return done(flags.manual ? PassStep::NoChatManual : PassStep::NoChat);
+    if (manual) return done(PassStep::NoChatManual, {A::ForgetDocked});
+    return done(PassStep::NoChat, {A::HideFloat, A::ScheduleUnload, A::ForgetDocked});
   }
-  return done(PassStep::Dock);
+  return done(PassStep::Dock, {A::Dock});
 }
 
 std::chrono::milliseconds prewarm_retry_delay(uint32_t failures) {

@@ -1,11 +1,11 @@
 // What one pass of the docking loop decides: whether the pass works at all, its pause, and, from
-// the shared flags and what it reads of the desktop, which single thing it does and which flags
-// it writes. The reads are asked lazily and in order, so a pass reads only what its path needs.
+// the shared flags and what it reads of the desktop, what it does and which flags it writes, in
+// order. The reads are asked lazily and in order, so a pass reads only what its path needs.
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <optional>
+#include <vector>
 
 #include "chat/chat_finder.h"
 
@@ -23,25 +23,31 @@ std::chrono::milliseconds pass_pause(const LoopCounters& counters);
 // Counts the pass; true when it works: every 20th pass, after a chat-window event, or in grace.
 bool pass_works(LoopCounters& counters, bool woken);
 
-// The flags as the pass finds them.
+// The flags as the pass finds them at its start.
 struct PassFlags {
   bool logged_in = false;
   bool snap_on = true;
   bool ball = false;
   bool collapsed_by_snap = false;
-  bool chat_hidden_noted = true;
-  bool manual = false;
   bool prewarm_allowed = true;  // false while a failed pre-warm is being backed off
 };
 
-// Reads made during the pass, each only when its path gets there.
+// What the pass reads (and the one flag it takes) on its way, each only when its path gets
+// there, in this order.
 struct PassReads {
-  std::function<chat::ChatWindowState()> chat_state;
   std::function<bool()> float_exists;
-  std::function<bool()> foreground_is_own;
+  std::function<chat::ChatWindowState()> chat_state;
+  // ManualShowState, read right after the chat window's state: a panel shown by hand during
+  // the search counts.
+  std::function<bool()> manual_now;
+  // Exchanges CHAT_HIDDEN_NOTED to true and returns its old value, so that of two reactions to
+  // one disappearance only one collapses.
+  std::function<bool()> take_chat_hidden_noted;
   std::function<bool()> ball_now;  // BallState once more, just before a collapse
+  std::function<bool()> foreground_is_own;
 };
 
+// The situation the pass found.
 enum class PassStep {
   LoggedOut,        // nothing at all
   SnapOff,          // docking off: forget the docked window
@@ -58,14 +64,29 @@ enum class PassStep {
   Dock,             // place the panel beside the chat window
 };
 
+// One thing the pass does; the adapter carries them out in the order given.
+enum class PassAction {
+  ForgetDocked,          // chat::LAST_DOCKED_CHAT_HWND := null
+  NoteChatHidden,        // CHAT_HIDDEN_NOTED := true
+  RearmChatHidden,       // CHAT_HIDDEN_NOTED := false
+  ClearCollapsedBySnap,  // COLLAPSED_BY_SNAP := false
+  SetCollapsedBySnap,    // COLLAPSED_BY_SNAP := true
+  ClearManual,           // ManualShowState := false
+  ClearBall,             // BallState := false
+  SetBall,               // BallState := true
+  HideBall,              // post WM_BALL_HIDE
+  ShowBall,              // post WM_BALL_SHOW
+  ShowPanelQuietly,      // show the main UI without focus
+  Prewarm,               // start the hidden build of the panel
+  LogCollapse,           // the "[snap]" line of a collapse
+  HideFloat,             // hide the panel
+  ScheduleUnload,        // the unload countdown of the panel's web view
+  Dock,                  // place the panel beside the chat window
+};
+
 struct PassDecision {
   PassStep step = PassStep::LoggedOut;
-  bool forget_docked = false;  // chat::LAST_DOCKED_CHAT_HWND := null
-  // Flag writes; nullopt leaves the flag alone.
-  std::optional<bool> chat_hidden_noted;
-  std::optional<bool> collapsed_by_snap;
-  std::optional<bool> ball;
-  std::optional<bool> manual;
+  std::vector<PassAction> actions;
   LoopCounters counters;  // with the new grace and back-off
 };
 

@@ -17,11 +17,12 @@ namespace session {
 
 // What the session's operations hand over to once the session has changed; filled by the
 // program at start-up (tests leave members empty, and an empty member is skipped). Each is called
-// on the thread that changed the session and returns at once.
+// on the thread that changed the session and returns at once: false when it could not start
+// (no thread), which the page's call then reports.
 struct SessionRoutines {
-  std::function<void(shell::App&)> on_logged_in;       // a log-in was recorded
-  std::function<void(shell::App&)> on_session_expired;  // the server refused the session
-  std::function<void(shell::App&)> on_logged_out;       // the user logged out
+  std::function<bool(shell::App&)> on_logged_in;       // a log-in was recorded
+  std::function<bool(shell::App&)> on_session_expired;  // the server refused the session
+  std::function<bool(shell::App&)> on_logged_out;       // the user logged out
 };
 void set_session_routines(SessionRoutines routines);
 
@@ -32,9 +33,11 @@ extern std::atomic<bool> STARTUP_CHECK_DONE;
 // nullopt, or the error text that rejects the page's call.
 std::optional<std::string> login_success(shell::App& app, const std::string& token, const std::string& user);
 // The server rejected the session: forget it and the local library, leave the reason.
-void force_relogin(shell::App& app, const std::optional<std::string>& msg);
+// nullopt, or the error text that rejects the page's call (the session is forgotten either way).
+std::optional<std::string> force_relogin(shell::App& app, const std::optional<std::string>& msg);
 // The user logs out: forget the session and the local library, put the panel away.
-void logout(shell::App& app);
+// nullopt, or the error text that rejects the page's call (the session is forgotten either way).
+std::optional<std::string> logout(shell::App& app);
 
 // Asks the server about `token` (GET /auth/me), waiting at most `limit`.
 SessionCheck check_session(const std::optional<std::string>& token,

@@ -3,6 +3,7 @@
 #include "session/session.h"
 
 #include <functional>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -20,8 +21,12 @@ namespace {
 
 SessionRoutines g_routines;  // set at start-up, before the loop runs any command
 
-void hand_over(shell::App& app, const std::function<void(shell::App&)>& routine) {
-  if (routine) routine(app);
+// The hand-over of a session change; the rejection text when it could not start.
+std::optional<std::string> hand_over(shell::App& app, const std::function<bool(shell::App&)>& routine,
+                                     std::string_view refused) {
+  if (!routine || routine(app)) return std::nullopt;
+  vel::logf("[auth] {}", refused);
+  return std::string(refused);
 }
 
 }  // namespace
@@ -42,11 +47,10 @@ std::optional<std::string> login_success(shell::App& app, const std::string& tok
     if (auto err = write_auth_file(path.path, token, user)) return err;
     vel::logf("[auth] token 已保存: {}", path_text(path.path));
   }
-  hand_over(app, g_routines.on_logged_in);
-  return std::nullopt;
+  return hand_over(app, g_routines.on_logged_in, "登录已保存，但无法切换到主界面（系统无法启动新线程），请重试");
 }
 
-void force_relogin(shell::App& app, const std::optional<std::string>& msg) {
+std::optional<std::string> force_relogin(shell::App& app, const std::optional<std::string>& msg) {
   vel::logf("[auth] force_relogin: {}", msg.value_or(""));
   auto& auth = shell::state<AuthState>(app);
   {
@@ -57,10 +61,10 @@ void force_relogin(shell::App& app, const std::optional<std::string>& msg) {
   }
   if (const storage::LocalPath data = storage::data_file_path(app)) storage::delete_data_files(data.path);
   set_login_boot_message(msg.value_or("登录已过期，请重新登录"));
-  hand_over(app, g_routines.on_session_expired);
+  return hand_over(app, g_routines.on_session_expired, "登录已失效，但无法切换到登录界面（系统无法启动新线程）");
 }
 
-void logout(shell::App& app) {
+std::optional<std::string> logout(shell::App& app) {
   vel::log_line("[auth] logout 被调用");
   auto& auth = shell::state<AuthState>(app);
   {
@@ -76,7 +80,7 @@ void logout(shell::App& app) {
     storage::delete_data_files(data.path);
     vel::logf("[auth] 已清空本地话术镜像: {}", path_text(data.path));
   }
-  hand_over(app, g_routines.on_logged_out);
+  return hand_over(app, g_routines.on_logged_out, "已退出登录，但无法切换到登录界面（系统无法启动新线程）");
 }
 
 namespace {
@@ -92,12 +96,12 @@ shell::PageReply login_success_cmd(shell::CommandContext& ctx, shell::ArgReader&
 shell::PageReply force_relogin_cmd(shell::CommandContext& ctx, shell::ArgReader& args) {
   const std::optional<std::string> msg = args.optional_string("msg");
   if (!args.ok()) return shell::PageReply::reject(args.error());
-  force_relogin(*ctx.app, msg);
+  if (auto err = force_relogin(*ctx.app, msg)) return shell::PageReply::reject(*err);
   return shell::PageReply::ok();
 }
 
 shell::PageReply logout_cmd(shell::CommandContext& ctx, shell::ArgReader&) {
-  logout(*ctx.app);
+  if (auto err = logout(*ctx.app)) return shell::PageReply::reject(*err);
   return shell::PageReply::ok();
 }
 

@@ -80,6 +80,10 @@ template <typename T>
 T& state(App& app);
 const ManagedStates& states(App& app);
 
+// Ends the page host of an application whose loop has ended: its threads end and no page
+// reaches the application any more. Processes that build many applications (tests) call it, so
+// hosts that nobody will call do not pile up and keep polling until the process ends.
+void stop_pages(App& app);
 // Asks the loop to end with `code`; from any thread. When the loop has ended already the
 // process exits at once with that code.
 void exit(App& app, int code);
@@ -96,9 +100,27 @@ std::span<const config::Asset> assets(App& app);
 std::vector<MonitorInfo> monitors(App& app);
 
 bool on_loop_thread(App& app);
-// Runs `task` on the loop thread and waits for it; runs inline when already there.
-// False when the loop has ended and the task did not run.
+// Runs `task` on the loop thread and waits for it; runs inline when already there. An exception
+// the task throws is thrown again here. False when the loop has ended and the task did not run.
 bool run_on_loop(App& app, std::function<void()> task);
+// Queues `task` for the loop thread and returns at once, for threads that must never wait for
+// the loop. False when the loop has ended; the task then never runs.
+bool post_to_loop(App& app, std::function<void()> task);
+
+// Marks a body running on the loop thread (a page command, a tray event). While one lives, the
+// pages' calls wait, even when a modal loop inside the body (a save dialog, a popup menu)
+// dispatches messages; they run in arrival order once the outermost body has ended. Other
+// tasks of run_on_loop still run. Does nothing on any other thread.
+class BodyScope {
+ public:
+  BodyScope();
+  ~BodyScope();
+  BodyScope(const BodyScope&) = delete;
+  BodyScope& operator=(const BodyScope&) = delete;
+
+ private:
+  App* app_;
+};
 
 template <typename T>
 T& state(App& app) {

@@ -3,6 +3,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <deque>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -10,12 +13,21 @@
 
 #include "shell/app.h"
 #include "shell/page_host.h"
+#include "shell/web_window.h"
 
 namespace shell {
 
 struct WindowRecord {
   HWND hwnd = nullptr;
   WebWindowOptions options;
+  WebWindowHooks hooks;
+};
+
+// A task posted to the loop by another thread, which waits on `done`.
+struct LoopTask {
+  std::function<void()> fn;
+  std::promise<void> done;  // carries the task's exception back to the poster
+  bool page_call = false;   // a page's call: it waits while a body runs
 };
 
 struct App {
@@ -30,12 +42,14 @@ struct App {
   std::atomic<bool> loop_ended{false};
   // Touched only on the loop thread.
   std::map<std::string, WindowRecord, std::less<>> windows;
+  int bodies = 0;                                    // bodies running (see BodyScope)
+  std::deque<std::unique_ptr<LoopTask>> held_calls;  // page calls that came while one ran
   // Serves the pages and carries their calls and events.
   PageHost pages;
 };
 
 // Hands a web window's page address to whatever renders pages on this machine.
-void open_page(const std::string& label, const std::string& url);
+void open_page(const WebWindowOptions& window, const std::string& url);
 
 // Called by the window procedure when a web window is gone (WM_NCDESTROY).
 void on_web_window_gone(App& app, HWND hwnd);

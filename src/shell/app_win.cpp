@@ -1,5 +1,6 @@
 // The shell's event loop: a Win32 message loop on the main thread, a message-only window that
-// carries tasks from other threads, run events, exit, and the application services.
+// carries tasks from other threads, the pages' calls held while a body runs, run events, exit,
+// and the application services.
 #include <windows.h>
 #include <shlobj.h>
 
@@ -18,12 +19,38 @@ constexpr UINT WM_SHELL_TASK = WM_APP + 100;
 constexpr UINT WM_SHELL_EXIT = WM_APP + 101;
 constexpr UINT WM_SHELL_READY = WM_APP + 102;
 constexpr UINT WM_SHELL_LAST_WINDOW = WM_APP + 103;
+constexpr UINT WM_SHELL_POSTED = WM_APP + 104;
+constexpr UINT WM_SHELL_HELD = WM_APP + 105;  // the next held page call may run
 constexpr wchar_t kLoopClass[] = L"VelmarinthShellLoop";
 
-struct Task {
-  std::function<void()> fn;
-  std::promise<void> done;
-};
+// The application whose loop runs on this thread.
+thread_local App* t_loop_app = nullptr;
+
+void run_task(LoopTask& task) {
+  try {
+    task.fn();
+    task.done.set_value();
+  } catch (...) {
+    task.done.set_exception(std::current_exception());
+  }
+}
+
+// Posts the task to the loop and waits for it; an exception of the task is thrown here.
+bool post_and_wait(App& app, std::function<void()> fn, bool page_call) {
+  if (on_loop_thread(app)) {
+    fn();
+    return true;
+  }
+  if (app.loop_ended) return false;
+  auto task = std::make_unique<LoopTask>();
+  task->fn = std::move(fn);
+  task->page_call = page_call;
+  auto done = task->done.get_future();
+  if (!PostMessageW(app.loop_window, WM_SHELL_TASK, 0, reinterpret_cast<LPARAM>(task.get()))) return false;
+  task.release();
+  done.get();
+  return true;
+}
 
 void request_exit_on_loop(App& app, std::optional<int> code) {
   RunEvent ev{RunEventKind::ExitRequested, code, false};
@@ -39,11 +66,30 @@ LRESULT CALLBACK loop_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   auto* app = reinterpret_cast<App*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   switch (msg) {
     case WM_SHELL_TASK: {
-      std::unique_ptr<Task> task(reinterpret_cast<Task*>(lp));
-      task->fn();
-      task->done.set_value();
+      std::unique_ptr<LoopTask> task(reinterpret_cast<LoopTask*>(lp));
+      // A page call that a modal loop inside a body dispatches, or one behind such a call,
+      // waits for its turn.
+      if (app && task->page_call && (app->bodies > 0 || !app->held_calls.empty())) {
+        app->held_calls.push_back(std::move(task));
+        return 0;
+      }
+      run_task(*task);
       return 0;
     }
+    case WM_SHELL_POSTED: {
+      std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lp));
+      (*task)();
+      return 0;
+    }
+    case WM_SHELL_HELD:
+      // One call per message: window events may come between them.
+      if (app && app->bodies == 0 && !app->held_calls.empty()) {
+        std::unique_ptr<LoopTask> task = std::move(app->held_calls.front());
+        app->held_calls.pop_front();
+        BodyScope body;  // its end lets the next one in
+        run_task(*task);
+      }
+      return 0;
     case WM_SHELL_EXIT:
       if (app) request_exit_on_loop(*app, static_cast<int>(wp));
       return 0;
@@ -99,7 +145,7 @@ App* build(Builder builder, Context context, std::string& error) {
   App* raw = app.get();
   auto invoke = [raw](const std::string& label, const std::string& command, const nlohmann::json& args) {
     PageReply reply = PageReply::reject("程序正在退出");
-    run_on_loop(*raw, [&] { reply = call_command(*raw, PageCall{command, args, label}); });
+    post_and_wait(*raw, [&] { reply = call_command(*raw, PageCall{command, args, label}); }, true);
     return PageInvokeResult{reply.resolved, reply.value, reply.value_text};
   };
   std::string host_error;
@@ -110,6 +156,7 @@ App* build(Builder builder, Context context, std::string& error) {
     error = "cannot start the page host: " + host_error;
     return nullptr;
   }
+  t_loop_app = app.get();
   return app.release();  // lives for the whole run
 }
 
@@ -128,13 +175,22 @@ int run_loop(App& app, RunEventHandler on_run_event) {
   }
   app.loop_ended = true;
   app.loop_running = false;
-  // Tasks still queued would leave their callers waiting: run them now.
-  while (PeekMessageW(&msg, app.loop_window, WM_SHELL_TASK, WM_SHELL_TASK, PM_REMOVE))
-    DispatchMessageW(&msg);
+  // Calls and tasks still waiting would leave their callers waiting: run them now, in order.
+  while (!app.held_calls.empty()) {
+    std::unique_ptr<LoopTask> task = std::move(app.held_calls.front());
+    app.held_calls.pop_front();
+    run_task(*task);
+  }
+  while (PeekMessageW(&msg, app.loop_window, WM_SHELL_TASK, WM_SHELL_TASK, PM_REMOVE)) {
+    std::unique_ptr<LoopTask> task(reinterpret_cast<LoopTask*>(msg.lParam));
+    run_task(*task);
+  }
   return code;
 }
 
 const ManagedStates& states(App& app) { return app.states; }
+
+void stop_pages(App& app) { app.pages.stop(); }
 
 void exit(App& app, int code) {
   if (app.loop_ended || !PostMessageW(app.loop_window, WM_SHELL_EXIT, static_cast<WPARAM>(code), 0)) {
@@ -150,6 +206,7 @@ bool emit(App& app, std::string_view event, const nlohmann::json& payload) {
 }
 
 PageReply call_command(App& app, const PageCall& call) {
+  BodyScope body;
   if (app.on_command) {
     if (auto reply = app.on_command(app, call)) return *reply;
   }
@@ -172,26 +229,32 @@ std::span<const config::Asset> assets(App& app) { return app.context.assets; }
 
 bool on_loop_thread(App& app) { return GetCurrentThreadId() == app.loop_thread; }
 
-bool run_on_loop(App& app, std::function<void()> task) {
-  if (on_loop_thread(app)) {
-    task();
-    return true;
-  }
+bool run_on_loop(App& app, std::function<void()> task) { return post_and_wait(app, std::move(task), false); }
+
+BodyScope::BodyScope() : app_(t_loop_app) {
+  if (app_) ++app_->bodies;
+}
+
+BodyScope::~BodyScope() {
+  if (!app_) return;
+  if (--app_->bodies == 0 && !app_->held_calls.empty()) PostMessageW(app_->loop_window, WM_SHELL_HELD, 0, 0);
+}
+
+bool post_to_loop(App& app, std::function<void()> task) {
   if (app.loop_ended) return false;
-  auto t = std::make_unique<Task>();
-  t->fn = std::move(task);
-  auto done = t->done.get_future();
-  if (!PostMessageW(app.loop_window, WM_SHELL_TASK, 0, reinterpret_cast<LPARAM>(t.get()))) return false;
+  auto t = std::make_unique<std::function<void()>>(std::move(task));
+  if (!PostMessageW(app.loop_window, WM_SHELL_POSTED, 0, reinterpret_cast<LPARAM>(t.get()))) return false;
   t.release();
-  done.wait();
   return true;
 }
 
 void on_web_window_gone(App& app, HWND hwnd) {
   for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
     if (it->second.hwnd == hwnd) {
+      const auto on_destroyed = std::move(it->second.hooks.on_destroyed);
       app.pages.close_window(it->first);
       app.windows.erase(it);
+      if (on_destroyed) on_destroyed(app);
       break;
     }
   }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "shell/app.h"
 #include "shell/notify_area.h"
 #include "common/handle_win.h"
 #include "common/text_win.h"
@@ -91,6 +92,8 @@ LRESULT CALLBACK tray_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     TrayIcon* icon = icon_by_number(static_cast<UINT>(wp));
     const auto event = decode(LOWORD(lp));
     if (!icon || !event) return 0;
+    // The event's handling, the menu's own modal loop included, is one body of the loop.
+    BodyScope body;
     if (icon->on_event) icon->on_event(*event);
     const bool menu_click = event->kind == TrayEventKind::Click && event->state == ButtonState::Up &&
                             (event->button == MouseButton::Right ||
@@ -108,6 +111,7 @@ LRESULT CALLBACK tray_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       id = g_commands[n - kFirstCommand];
       handler = g_menu_handler;
     }
+    BodyScope body;
     if (handler) handler(id);
     return 0;
   }

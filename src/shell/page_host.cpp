@@ -10,8 +10,10 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <system_error>
 #include <thread>
 
+#include "shell/page_host_workers.h"
 #include "common/log.h"
 
 namespace shell {
@@ -21,6 +23,8 @@ namespace {
 constexpr char kInvokePath[] = "/__shell/invoke";
 constexpr char kEventsPath[] = "/__shell/events";
 constexpr char kWindowPrefix[] = "/__w/";
+// Threads that serve connections; an event stream takes a thread of its own besides them.
+constexpr size_t kWorkerCount = 8;
 
 std::string make_secret() {
   std::random_device rd;  // the OS's cryptographic source on both platforms
@@ -35,6 +39,14 @@ std::string make_secret() {
   }
   return out;
 }
+
+// The server's connection queue, handed to the workers the host owns.
+struct WorkerQueue : httplib::TaskQueue {
+  explicit WorkerQueue(HostWorkers& w) : workers(w) {}
+  void enqueue(std::function<void()> job) override { workers.enqueue(std::move(job)); }
+  void shutdown() override { workers.shutdown(); }
+  HostWorkers& workers;
+};
 
 struct EventStream {
   std::mutex lock;
@@ -60,6 +72,7 @@ void exclusive_socket_options(socket_t sock) {
 
 struct PageHostState {
   httplib::Server server;
+  std::unique_ptr<HostWorkers> workers;
   std::thread thread;
   int port = 0;
   std::span<const config::Asset> assets;
@@ -69,6 +82,7 @@ struct PageHostState {
   std::map<std::string, std::string> secret_to_label;
   std::vector<std::shared_ptr<EventStream>> streams;
   std::atomic<bool> stopping{false};
+  std::atomic<bool> listener_ended{false};
 
   std::optional<std::string> label_for(const std::string& secret) {
     if (secret.empty()) return std::nullopt;
@@ -200,6 +214,21 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   st->invoke = std::move(invoke);
   st->options = std::move(options);
   auto& srv = st->server;
+  try {
+    st->workers = std::make_unique<HostWorkers>(kWorkerCount);
+  } catch (const std::system_error& e) {
+    error = std::string("cannot start the page host's workers: ") + e.what();
+    return false;
+  }
+  srv.new_task_queue = [st] { return new WorkerQueue(*st->workers); };
+  // Every answer ends its connection: an idle connection kept open for a next request would
+  // hold a worker while other connections wait for one.
+  srv.set_keep_alive_max_count(1);
+  // The accept loop wakes once per idle interval even when nobody calls. The library's Windows
+  // default is 10 ms: a hundred socket polls a second for the whole run, which is most of what
+  // the idle program costs, and a thread that busy when the process ends can hang Wine's exit.
+  // stop() closes the socket, which ends the wait at once, so a long interval costs nothing.
+  srv.set_idle_interval(std::chrono::seconds(1));
   srv.set_socket_options(exclusive_socket_options);
 
   srv.set_pre_routing_handler([st](const httplib::Request& req, httplib::Response& res) {
@@ -245,6 +274,8 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
       res.status = 403;
       return;
     }
+    // The stream lives as long as its page: it must not keep a worker from the calls.
+    HostWorkers::hand_over();
     auto stream = std::make_shared<EventStream>();
     stream->label = *label;
     {
@@ -257,7 +288,7 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
         [st, stream](size_t, httplib::DataSink& sink) {
           std::unique_lock g(stream->lock);
           stream->wake.wait_for(g, std::chrono::seconds(15),
-                                [&] { return stream->closed || stream->closing || !stream->queue.empty(); });
+                                [&] { return stream->closed || st->stopping || stream->closing || !stream->queue.empty(); });
           if (stream->closed || st->stopping) return false;
           std::string chunk;
           if (stream->queue.empty() && !stream->closing) chunk = ": keep-alive\n\n";
@@ -319,7 +350,10 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
     st->port = picked;
     if (wanted > 0) vel::logf("[shell] 页面端口 {} 不可用，改用 {}：页面存储从空开始", wanted, picked);
   }
-  st->thread = std::thread([st] { st->server.listen_after_bind(); });
+  st->thread = std::thread([st] {
+    st->server.listen_after_bind();
+    st->listener_ended = true;
+  });
   // The server's stop only reaches a loop that runs: until it does, stopping would leave the
   // listener thread running and its join waiting for ever.
   for (int i = 0; i < 5000 && !srv.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -337,6 +371,11 @@ void PageHost::stop() {
       s->wake.notify_all();
     }
   }
+  // The server counts as running only once its thread has started listening, and a stop asked
+  // before that is lost: the join would then wait for ever. Wait for the start, or for the end
+  // of a listener that gave up on its own.
+  while (!state_->server.is_running() && !state_->listener_ended)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   state_->server.stop();
   state_->thread.join();
 }

@@ -1,6 +1,8 @@
 // The page host: serves the embedded pages on 127.0.0.1 to a browser engine, installs the
 // shell's script interface in every page, carries page-command calls to the program and
 // streams events back. Each web window's page gets a secret of its own; calls without it fail.
+// Connections wait in one queue for a fixed set of workers and every answer ends its
+// connection, so a burst is served in full; each event stream runs on a thread of its own.
 // Every HTML answer carries a content security policy.
 #pragma once
 #include <functional>

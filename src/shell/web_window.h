@@ -1,5 +1,6 @@
 // Web windows of the shell: real top-level Win32 windows addressed by label from any thread.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,18 +13,34 @@ namespace shell {
 // The one class name all web windows share.
 inline constexpr wchar_t kWebWindowClass[] = L"VelmarinthShellWindow";
 
+// What the owner of a window is told about it, on the loop thread; an empty member keeps the
+// shell's own way.
+struct WebWindowHooks {
+  // The user asked to close the window (Alt+F4, the system menu's Close). Without a hook the
+  // window is destroyed; with one, the hook alone decides what happens.
+  std::function<void(App&)> on_close_request;
+  // The window is gone, whichever way it was destroyed.
+  std::function<void(App&)> on_destroyed;
+};
+
 // Builds a window; an error text when a window of that label exists or creation failed.
-std::optional<std::string> build_window(App& app, const WebWindowOptions& options);
+std::optional<std::string> build_window(App& app, const WebWindowOptions& options, WebWindowHooks hooks = {});
 bool window_exists(App& app, std::string_view label);
 
-// Operations: false when no window has that label.
-bool show_window(App& app, std::string_view label);  // without activating it
-bool hide_window(App& app, std::string_view label);
-bool destroy_window(App& app, std::string_view label);
-bool unminimize_window(App& app, std::string_view label);
-bool focus_window(App& app, std::string_view label);
-bool set_window_always_on_top(App& app, std::string_view label, bool on);
-bool set_window_position(App& app, std::string_view label, Point physical);
+// What a window operation did: nothing to say when it was carried out, else the shell's error
+// text (no window of that label, the loop has ended, or what the system refused).
+struct WindowResult {
+  std::optional<std::string> error;
+  bool ok() const { return !error; }
+};
+
+WindowResult show_window(App& app, std::string_view label);  // without activating it
+WindowResult hide_window(App& app, std::string_view label);
+WindowResult destroy_window(App& app, std::string_view label);
+WindowResult unminimize_window(App& app, std::string_view label);
+WindowResult focus_window(App& app, std::string_view label);
+WindowResult set_window_always_on_top(App& app, std::string_view label, bool on);
+WindowResult set_window_position(App& app, std::string_view label, Point physical);
 
 std::optional<bool> window_visible(App& app, std::string_view label);
 std::optional<Point> window_outer_position(App& app, std::string_view label);

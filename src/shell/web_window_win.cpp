@@ -36,9 +36,15 @@ LRESULT CALLBACK web_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       }
       break;
     }
-    case WM_CLOSE:
-      DestroyWindow(hwnd);
+    case WM_CLOSE: {
+      std::function<void(App&)> on_close;
+      if (app)
+        for (auto& [label, rec] : app->windows)
+          if (rec.hwnd == hwnd) on_close = rec.hooks.on_close_request;
+      if (on_close) on_close(*app);
+      else DestroyWindow(hwnd);
       return 0;
+    }
     case WM_NCDESTROY:
       if (app) on_web_window_gone(*app, hwnd);
       break;
@@ -82,9 +88,36 @@ bool with_window(App& app, std::string_view label, Op op) {
   return found;
 }
 
+std::string missing(std::string_view label) { return "no window labelled `" + std::string(label) + "`"; }
+
+// `what` failed on the window: the system's reason when it gave one.
+std::string refused(std::string_view what, std::string_view label, DWORD code) {
+  std::string text = "cannot " + std::string(what) + " the window `" + std::string(label) + "`";
+  if (code != 0) text += ": " + vel::win_error_text(code);
+  return text;
+}
+
+// Runs `op` (which returns the error text of a refusal, or nothing) on the loop thread with the
+// window's handle.
+template <typename Op>
+WindowResult operate(App& app, std::string_view label, Op op) {
+  WindowResult result;
+  bool found = false;
+  std::string key(label);
+  const bool ran = run_on_loop(app, [&] {
+    if (HWND h = find(app, key)) {
+      found = true;
+      result.error = op(h);
+    }
+  });
+  if (!ran) result.error = "the event loop has ended";
+  else if (!found) result.error = missing(label);
+  return result;
+}
+
 }  // namespace
 
-std::optional<std::string> build_window(App& app, const WebWindowOptions& o) {
+std::optional<std::string> build_window(App& app, const WebWindowOptions& o, WebWindowHooks hooks) {
   std::optional<std::string> result;
   bool ran = run_on_loop(app, [&] {
     if (find(app, o.label)) {
@@ -115,7 +148,7 @@ std::optional<std::string> build_window(App& app, const WebWindowOptions& o) {
       y = work.top + (work.bottom - work.top - h) / 2;
     }
     // Register the record first: the window procedure looks it up during creation.
-    app.windows[o.label] = WindowRecord{nullptr, o};
+    app.windows[o.label] = WindowRecord{nullptr, o, std::move(hooks)};
     HWND hwnd = CreateWindowExW(ex, kWebWindowClass, vel::wide(o.title).c_str(), style, x, y, w, h,
                                 nullptr, nullptr, GetModuleHandleW(nullptr), &app);
     if (!hwnd) {
@@ -126,7 +159,7 @@ std::optional<std::string> build_window(App& app, const WebWindowOptions& o) {
     app.windows[o.label].hwnd = hwnd;
     DragAcceptFiles(hwnd, FALSE);
     if (o.visible) ShowWindow(hwnd, SW_SHOW);
-    if (!o.page.empty()) open_page(o.label, app.pages.open_window(o.label, o.page));
+    if (!o.page.empty()) open_page(o, app.pages.open_window(o.label, o.page));
   });
   if (!ran) return std::string("the event loop has ended");
   return result;
@@ -136,35 +169,50 @@ bool window_exists(App& app, std::string_view label) {
   return with_window(app, label, [](HWND) {});
 }
 
-bool show_window(App& app, std::string_view label) {
-  return with_window(app, label, [](HWND h) { ShowWindow(h, SW_SHOWNOACTIVATE); });
+WindowResult show_window(App& app, std::string_view label) {
+  return operate(app, label, [](HWND h) -> std::optional<std::string> {
+    ShowWindow(h, SW_SHOWNOACTIVATE);
+    return std::nullopt;
+  });
 }
-bool hide_window(App& app, std::string_view label) {
-  return with_window(app, label, [](HWND h) { ShowWindow(h, SW_HIDE); });
+WindowResult hide_window(App& app, std::string_view label) {
+  return operate(app, label, [](HWND h) -> std::optional<std::string> {
+    ShowWindow(h, SW_HIDE);
+    return std::nullopt;
+  });
 }
-bool destroy_window(App& app, std::string_view label) {
-  return with_window(app, label, [](HWND h) { DestroyWindow(h); });
+WindowResult destroy_window(App& app, std::string_view label) {
+  return operate(app, label, [label](HWND h) -> std::optional<std::string> {
+    SetLastError(0);
+    if (DestroyWindow(h)) return std::nullopt;
+    return refused("destroy", label, GetLastError());
+  });
 }
-bool unminimize_window(App& app, std::string_view label) {
-  return with_window(app, label, [](HWND h) {
+WindowResult unminimize_window(App& app, std::string_view label) {
+  return operate(app, label, [](HWND h) -> std::optional<std::string> {
     if (IsIconic(h)) ShowWindow(h, SW_SHOWNOACTIVATE);
+    return std::nullopt;
   });
 }
-bool focus_window(App& app, std::string_view label) {
-  return with_window(app, label, [](HWND h) {
-    SetForegroundWindow(h);
+WindowResult focus_window(App& app, std::string_view label) {
+  return operate(app, label, [label](HWND h) -> std::optional<std::string> {
+    const bool front = SetForegroundWindow(h) != FALSE;
     SetFocus(h);
+    if (front) return std::nullopt;
+    return refused("bring forward", label, 0);
   });
 }
-bool set_window_always_on_top(App& app, std::string_view label, bool on) {
-  return with_window(app, label, [on](HWND h) {
-    SetWindowPos(h, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
-                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+WindowResult set_window_always_on_top(App& app, std::string_view label, bool on) {
+  return operate(app, label, [label, on](HWND h) -> std::optional<std::string> {
+    if (SetWindowPos(h, on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE))
+      return std::nullopt;
+    return refused("pin", label, GetLastError());
   });
 }
-bool set_window_position(App& app, std::string_view label, Point p) {
-  return with_window(app, label, [p](HWND h) {
-    SetWindowPos(h, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+WindowResult set_window_position(App& app, std::string_view label, Point p) {
+  return operate(app, label, [label, p](HWND h) -> std::optional<std::string> {
+    if (SetWindowPos(h, nullptr, p.x, p.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) return std::nullopt;
+    return refused("move", label, GetLastError());
   });
 }
 

@@ -18,22 +18,22 @@ using shell::ArgReader;
 using shell::CommandContext;
 using shell::PageReply;
 
-// Both collapse paths: the panel goes into the ball and docking keeps its hands off it.
-void collapse_into_ball(CommandContext& ctx) {
-  shell::shared<docking::BallState>(ctx).value.exchange(true);
+// Both collapse paths: the calling window goes into the ball and docking keeps its hands off it.
+void collapse_into_ball(shell::App& app, std::string_view label) {
+  shell::state<docking::BallState>(app).value.exchange(true);
   docking::COLLAPSED_BY_SNAP.exchange(false);
-  shell::hide_window(*ctx.app, ctx.window);
+  shell::hide_window(app, label);
   ball_show();
   chat::LAST_DOCKED_CHAT_HWND.exchange(nullptr);
-  schedule_float_unload(*ctx.app);
+  schedule_float_unload(app);
 }
 
 PageReply close_window(CommandContext& ctx, ArgReader&) {
-  shell::shared<docking::ManualShowState>(ctx).value.exchange(false);
   if (ctx.window == config::kFloatLabel) {
-    collapse_into_ball(ctx);
+    close_float(*ctx.app);
     return PageReply::ok();
   }
+  shell::shared<docking::ManualShowState>(ctx).value.exchange(false);
   shell::hide_window(*ctx.app, ctx.window);
   // While logged in the ball may stand for a collapsed panel: hiding it would leave the user
   // with neither panel nor ball.
@@ -44,7 +44,7 @@ PageReply close_window(CommandContext& ctx, ArgReader&) {
 
 PageReply minimize_window(CommandContext& ctx, ArgReader&) {
   shell::shared<docking::ManualShowState>(ctx).value.exchange(false);
-  collapse_into_ball(ctx);
+  collapse_into_ball(*ctx.app, ctx.window);
   return PageReply::ok();
 }
 
@@ -93,6 +93,11 @@ constexpr shell::CommandRow kRows[] = {
 };
 
 }  // namespace
+
+void close_float(shell::App& app) {
+  shell::state<docking::ManualShowState>(app).value.exchange(false);
+  collapse_into_ball(app, config::kFloatLabel);
+}
 
 std::span<const shell::CommandRow> float_command_rows() { return kRows; }
 

@@ -69,61 +69,53 @@ void dock_to(shell::App& app, HWND chat, docking::ZOrderMemory& z_order, const v
   z_order = {true, chat::id_of(chat), chat::id_of(front), now};
 }
 
-void apply_flags(shell::App& app, const docking::PassDecision& d) {
-  if (d.forget_docked) chat::LAST_DOCKED_CHAT_HWND.exchange(nullptr);
-  if (d.chat_hidden_noted) docking::CHAT_HIDDEN_NOTED.exchange(*d.chat_hidden_noted);
-  if (d.collapsed_by_snap) docking::COLLAPSED_BY_SNAP.exchange(*d.collapsed_by_snap);
-  if (d.manual) shell::state<docking::ManualShowState>(app).value.exchange(*d.manual);
-  if (d.ball) shell::state<docking::BallState>(app).value.exchange(*d.ball);
-}
-
 void run_pass(shell::App& app, docking::LoopCounters& counters, docking::ZOrderMemory& z_order, const vel::Clock& clock) {
+  auto& ball = shell::state<docking::BallState>(app).value;
+  auto& manual = shell::state<docking::ManualShowState>(app).value;
   docking::PassFlags flags;
   flags.logged_in = shell::state<session::AuthState>(app).has_token();
   flags.snap_on = shell::state<docking::SnapState>(app).value.load();
-  flags.ball = shell::state<docking::BallState>(app).value.load();
+  flags.ball = ball.load();
   flags.collapsed_by_snap = docking::COLLAPSED_BY_SNAP.load();
-  flags.chat_hidden_noted = docking::CHAT_HIDDEN_NOTED.load();
-  flags.manual = shell::state<docking::ManualShowState>(app).value.load();
   flags.prewarm_allowed = prewarm_allowed_now();
 
   chat::ChatWindowHit hit;
   docking::PassReads reads;
+  reads.float_exists = [&] { return shell::window_exists(app, kFloat); };
   reads.chat_state = [&] {
     hit = chat::find_chat_window_state();
     return hit.state;
   };
-  reads.float_exists = [&] { return shell::window_exists(app, kFloat); };
+  reads.manual_now = [&] { return manual.load(); };
+  reads.take_chat_hidden_noted = [] { return docking::CHAT_HIDDEN_NOTED.exchange(true); };
+  reads.ball_now = [&] { return ball.load(); };
   reads.foreground_is_own = [] { return shell::is_own_window(GetForegroundWindow()); };
-  reads.ball_now = [&] { return shell::state<docking::BallState>(app).value.load(); };
 
   const docking::PassDecision d = docking::decide_pass(flags, counters, reads);
   counters = d.counters;
-  apply_flags(app, d);
-  switch (d.step) {
-    case docking::PassStep::Restore:
-      ball_hide();
-      show_float(app, false);
-      break;
-    case docking::PassStep::Prewarm:
-      start_prewarm(app);
-      break;
-    case docking::PassStep::Collapse:
-      vel::logf("[snap] 聊天窗口不可吸附 → 主窗收进悬浮球 (hwnd={}, 可见={})", fmt::ptr(hit.window),
-                hit.window != nullptr && IsWindowVisible(hit.window) != FALSE);
-      shell::hide_window(app, kFloat);
-      ball_show();
-      schedule_float_unload(app);
-      break;
-    case docking::PassStep::NoChat:
-      shell::hide_window(app, kFloat);
-      schedule_float_unload(app);
-      break;
-    case docking::PassStep::Dock:
-      dock_to(app, hit.window, z_order, clock);
-      break;
-    default:
-      break;
+  using A = docking::PassAction;
+  for (const A action : d.actions) {
+    switch (action) {
+      case A::ForgetDocked: chat::LAST_DOCKED_CHAT_HWND.exchange(nullptr); break;
+      case A::NoteChatHidden: docking::CHAT_HIDDEN_NOTED.exchange(true); break;
+      case A::RearmChatHidden: docking::CHAT_HIDDEN_NOTED.exchange(false); break;
+      case A::ClearCollapsedBySnap: docking::COLLAPSED_BY_SNAP.exchange(false); break;
+      case A::SetCollapsedBySnap: docking::COLLAPSED_BY_SNAP.exchange(true); break;
+      case A::ClearManual: manual.exchange(false); break;
+      case A::ClearBall: ball.exchange(false); break;
+      case A::SetBall: ball.exchange(true); break;
+      case A::HideBall: ball_hide(); break;
+      case A::ShowBall: ball_show(); break;
+      case A::ShowPanelQuietly: show_float(app, false); break;
+      case A::Prewarm: start_prewarm(app); break;
+      case A::LogCollapse:
+        vel::logf("[snap] 聊天窗口不可吸附 → 主窗收进悬浮球 (hwnd={}, 可见={})", fmt::ptr(hit.window),
+                  hit.window != nullptr && IsWindowVisible(hit.window) != FALSE);
+        break;
+      case A::HideFloat: shell::hide_window(app, kFloat); break;
+      case A::ScheduleUnload: schedule_float_unload(app); break;
+      case A::Dock: dock_to(app, hit.window, z_order, clock); break;
+    }
   }
 }
 

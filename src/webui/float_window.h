@@ -9,6 +9,7 @@
 
 #include "common/clock.h"
 #include "shell/app.h"
+#include "shell/web_window.h"
 
 namespace webui {
 
@@ -36,11 +37,16 @@ struct FloatServices {
 // The program's services by default. Tests change members before starting any thread.
 FloatServices& float_services();
 
+// What the shell tells the owner of window "float": a close request collapses it into the ball
+// (close_float), and its destruction, by any path, clears UI_READY.
+shell::WebWindowHooks float_window_hooks();
+
 // Builds "float" on the calling thread; the shell's error text on failure.
 std::optional<std::string> build_main_window(shell::App& app);
+enum class Prewarm { Started, NotNeeded, NoThread };
 // Claims FLOAT_BUILDING and starts a pre-warm thread unless the window exists, a build is under
-// way or set-up has not run. True when a pre-warm was started.
-bool start_prewarm(shell::App& app);
+// way or set-up has not run; NoThread when its thread could not be started.
+Prewarm start_prewarm(shell::App& app);
 // False while the docking loop waits after failed pre-warms (2 s, 4 s ... 60 s); a successful
 // build ends the wait.
 bool prewarm_allowed_now();

@@ -14,6 +14,7 @@
 #include "ball/ball_win.h"
 #include "chat/chat_finder_win.h"
 #include "docking/dock_pass.h"
+#include "webui/float_commands.h"
 #include "webui/float_docking.h"
 #include "shell/foreground_win.h"
 #include "webui/web_windows.h"
@@ -46,19 +47,22 @@ void note_prewarm_failed() {
   PREWARM_NOT_BEFORE.exchange(ticks(clock().now() + docking::prewarm_retry_delay(failures)));
 }
 
-enum class Unload { Kept, Destroyed, Failed };
+struct Unload {
+  bool tried = false;         // the panel was still collapsed and hidden, and a destroy was asked
+  shell::WindowResult result;  // of that destroy
+};
 
 // The check and the destroy run as one task of the event loop: a show request on another thread
 // has either moved the generation before the check, or finds no window afterwards and builds one.
 Unload unload_if_still_collapsed(shell::App& app, uint64_t generation) {
-  Unload outcome = Unload::Kept;
+  Unload outcome;
   shell::run_on_loop(app, [&] {
     const bool collapsed = shell::state<docking::BallState>(app).value.load();
     if (!shell::window_exists(app, kFloat)) return;
     const bool hidden = !shell::window_visible(app, kFloat).value_or(false);
     if (!collapsed || !hidden || SHOW_GENERATION.load() != generation) return;
-    shell::destroy_window(app, kFloat);
-    outcome = shell::window_exists(app, kFloat) ? Unload::Failed : Unload::Destroyed;
+    outcome.tried = true;
+    outcome.result = shell::destroy_window(app, kFloat);
   });
   return outcome;
 }
@@ -72,9 +76,17 @@ FloatServices& float_services() {
       [] { ball::post_ball_show(); },
       [] { ball::post_ball_hide(); },
       [] { EmptyWorkingSet(GetCurrentProcess()); },
-      [](shell::App& app) { return shell::build_window(app, float_window_options()); },
+      [](shell::App& app) { return shell::build_window(app, float_window_options(), float_window_hooks()); },
   };
   return services;
+}
+
+shell::WebWindowHooks float_window_hooks() {
+  shell::WebWindowHooks hooks;
+  hooks.on_close_request = close_float;
+  // The page's readiness goes with its web view, whatever destroyed it.
+  hooks.on_destroyed = [](shell::App&) { UI_READY.exchange(false); };
+  return hooks;
 }
 
 void ball_show() { float_services().ball_show(); }
@@ -96,19 +108,19 @@ std::optional<std::string> build_main_window(shell::App& app) {
 
 bool prewarm_allowed_now() { return ticks(clock().now()) >= PREWARM_NOT_BEFORE.load(); }
 
-bool start_prewarm(shell::App& app) {
-  if (shell::APP_HANDLE.load() == nullptr) return false;
-  if (shell::window_exists(app, kFloat)) return false;
-  if (FLOAT_BUILDING.exchange(true)) return false;
+Prewarm start_prewarm(shell::App& app) {
+  if (shell::APP_HANDLE.load() == nullptr) return Prewarm::NotNeeded;
+  if (shell::window_exists(app, kFloat)) return Prewarm::NotNeeded;
+  if (FLOAT_BUILDING.exchange(true)) return Prewarm::NotNeeded;
   SHOW_GENERATION.fetch_add(1);
   shell::App* a = &app;
   if (!float_services().start_thread([a] { prewarm_main_window(*a); })) {
     // Nobody else would ever give the claim back.
     FLOAT_BUILDING.exchange(false);
     vel::log_line("[float] 预热线程启动失败");
-    return false;
+    return Prewarm::NoThread;
   }
-  return true;
+  return Prewarm::Started;
 }
 
 void prewarm_main_window(shell::App& app) {
@@ -170,17 +182,13 @@ void unload_main_window_later(shell::App& app, uint64_t generation) {
     }
   }
   if (!cancelled) {
-    switch (unload_if_still_collapsed(app, generation)) {
-      case Unload::Destroyed:
-        vel::log_line("[float] 已卸载主界面 webview（常驻内存回到十几 MB 量级）");
-        webui::UI_READY.exchange(false);
-        start_trim_after_unload(app);
-        break;
-      case Unload::Failed:
-        vel::log_line("[float] 卸载主界面失败（保持隐藏，不影响使用）: 窗口未能销毁");
-        break;
-      case Unload::Kept:
-        break;
+    const Unload unload = unload_if_still_collapsed(app, generation);
+    if (unload.tried && unload.result.ok()) {
+      vel::log_line("[float] 已卸载主界面 webview（常驻内存回到十几 MB 量级）");
+      webui::UI_READY.exchange(false);
+      start_trim_after_unload(app);
+    } else if (unload.tried) {
+      vel::logf("[float] 卸载主界面失败（保持隐藏，不影响使用）: {}", *unload.result.error);
     }
   }
   UNLOAD_PENDING.exchange(false);
@@ -220,12 +228,9 @@ void schedule_float_unload(shell::App& app) {
 void unload_float_for_logout(shell::App& app) {
   if (!shell::window_exists(app, kFloat)) return;
   shell::hide_window(app, kFloat);
-  shell::destroy_window(app, kFloat);
-  if (!shell::window_exists(app, kFloat)) {
-    vel::log_line("[float] 切登录态：已卸载主界面 webview");
-  } else {
-    vel::log_line("[float] 卸载主界面失败（保持隐藏）: 窗口未能销毁");
-  }
+  const shell::WindowResult destroyed = shell::destroy_window(app, kFloat);
+  if (destroyed.ok()) vel::log_line("[float] 切登录态：已卸载主界面 webview");
+  else vel::logf("[float] 卸载主界面失败（保持隐藏）: {}", *destroyed.error);
   UI_READY.exchange(false);
 }
 

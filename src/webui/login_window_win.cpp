@@ -4,6 +4,9 @@
 
 #include <windows.h>
 
+#include <atomic>
+#include <cstdint>
+
 #include <fmt/format.h>
 
 #include "common/boot_clock.h"
@@ -20,15 +23,29 @@ namespace {
 
 constexpr std::string_view kLogin = config::kLoginLabel;
 
+// Grows with every show of the log-in window: a destroy planned before it gives up.
+std::atomic<uint64_t> LOGIN_SHOWS{0};
+
 }  // namespace
 
-void show_login_window(shell::App& app) {
+std::atomic<bool> LOGIN_REBUILDING{false};
+
+bool show_login_window(shell::App& app) {
+  LOGIN_SHOWS.fetch_add(1);
   if (!shell::window_exists(app, kLogin)) {
+    // The rebuild under way shows the window it builds.
+    if (LOGIN_REBUILDING.exchange(true)) return true;
     vel::log_line("[auth] login 窗口不存在，动态重建");
     shell::App* a = &app;
-    if (!float_services().start_thread([a] { rebuild_login_window(*a); }))
+    const bool started = float_services().start_thread([a] {
+      rebuild_login_window(*a);
+      LOGIN_REBUILDING.exchange(false);
+    });
+    if (!started) {
+      LOGIN_REBUILDING.exchange(false);
       vel::log_line("[auth] 重建登录窗线程启动失败");
-    return;
+    }
+    return started;
   }
   HWND window = shell::find_own_window_by_title(config::kLoginTitleMark);
   if (window) {
@@ -43,6 +60,7 @@ void show_login_window(shell::App& app) {
   shell::show_window(app, kLogin);
   shell::unminimize_window(app, kLogin);
   shell::focus_window(app, kLogin);
+  return true;
 }
 
 void rebuild_login_window(shell::App& app) {
@@ -61,19 +79,28 @@ void rebuild_login_window(shell::App& app) {
   vel::log_line("[auth] 登录窗已重建并显示");
 }
 
-void destroy_login_window_later(shell::App& app, bool report) {
+void destroy_login_window_later(shell::App& app, bool report, uint64_t shows) {
   float_services().clock->sleep(vel::Millis(800));
-  if (!shell::window_exists(app, kLogin)) return;
-  const bool destroyed = shell::destroy_window(app, kLogin) && !shell::window_exists(app, kLogin);
-  if (!report) return;
-  if (destroyed) vel::log_line("[auth] 登录窗已销毁（释放渲染进程）");
-  else vel::log_line("[auth] 销毁登录窗失败（保留隐藏状态）: 窗口未能销毁");
+  // The look and the destroy are one task of the loop, so a show cannot slip in between.
+  bool tried = false;
+  shell::WindowResult destroyed;
+  shell::run_on_loop(app, [&] {
+    if (!shell::window_exists(app, kLogin)) return;
+    // Shown again meanwhile (a session refused right after the log-in leads back here): kept.
+    if (LOGIN_SHOWS.load() != shows || shell::window_visible(app, kLogin).value_or(false)) return;
+    tried = true;
+    destroyed = shell::destroy_window(app, kLogin);
+  });
+  if (!tried || !report) return;
+  if (destroyed.ok()) vel::log_line("[auth] 登录窗已销毁（释放渲染进程）");
+  else vel::logf("[auth] 销毁登录窗失败（保留隐藏状态）: {}", *destroyed.error);
 }
 
 void retire_login_window(shell::App& app, bool report) {
-  if (shell::hide_window(app, kLogin)) {
+  const uint64_t shows = LOGIN_SHOWS.load();
+  if (shell::hide_window(app, kLogin).ok()) {
     shell::App* a = &app;
-    if (!float_services().start_thread([a, report] { destroy_login_window_later(*a, report); }))
+    if (!float_services().start_thread([a, report, shows] { destroy_login_window_later(*a, report, shows); }))
       vel::log_line("[auth] 线程启动失败，登录窗保持隐藏");
   } else if (report) {
     vel::log_line("[auth] 没有 login 窗口需要销毁");
@@ -86,8 +113,9 @@ void show_float_after_login(shell::App& app) {
     show_float(app, true);
     return;
   }
-  if (shell::show_window(app, config::kFloatLabel)) vel::log_line("[auth] 主窗已显示");
-  else vel::log_line("[auth] 主窗 show() 失败: 窗口已不存在");
+  const shell::WindowResult shown = shell::show_window(app, config::kFloatLabel);
+  if (shown.ok()) vel::log_line("[auth] 主窗已显示");
+  else vel::logf("[auth] 主窗 show() 失败: {}", *shown.error);
   shell::focus_window(app, config::kFloatLabel);
   shell::emit(app, "auth-changed", {{"loggedIn", true}});
 }

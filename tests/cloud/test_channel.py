@@ -1,9 +1,11 @@
 # What browsers and tests need around the endpoints: CORS, armed faults, the request log, and a
 # test channel that only a test-mode start opens.
 import http.client
+import json
 import os
 import tempfile
 import threading
+import time
 import unittest
 import urllib.error
 
@@ -161,8 +163,29 @@ class Faults(ServerTestCase, unittest.TestCase):
             self.version()
         self.assertEqual(self.version().code, 0)
 
+    def test_a_stalled_body(self):
+        self.arm(path="/replies/version", stall_ms=1500, json={"code": 0, "data": {"v": 7}},
+                 times=1)
+        conn = http.client.HTTPConnection(self.srv.base.split("//")[1].split("/")[0], timeout=10)
+        try:
+            start = time.monotonic()
+            conn.request("GET", "/api/replies/version",
+                         headers={"Authorization": "Bearer " + self.token})
+            resp = conn.getresponse()
+            head_after = time.monotonic() - start
+            body = resp.read()
+            body_after = time.monotonic() - start
+        finally:
+            conn.close()
+        self.assertEqual(resp.status, 200)
+        self.assertLess(head_after, 1.0, "the head comes at once")
+        self.assertGreaterEqual(body_after, 1.4, "the body waits")
+        self.assertEqual(json.loads(body), {"code": 0, "data": {"v": 7}})
+        self.assertEqual(self.version().code, 0)
+
     def test_bad_fault_specs(self):
         for spec in ({"status": 99}, {"status": "500"}, {"times": 0}, {"delay_ms": -1},
+                     {"stall_ms": -5}, {"stall_ms": "1"},
                      {"colour": "red"}, {"body": {"x": 1}}):
             with self.subTest(spec=spec):
                 resp = self.srv.request("POST", "/__test/fault", spec, root=True)

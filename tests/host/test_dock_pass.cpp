@@ -1,8 +1,9 @@
 // The docking loop's passes: which passes work and at what pace, and, for each situation of
-// the flags and the desktop, what a pass does, which flags it writes and what it reads.
+// the flags and the desktop, what a pass does and in which order, and what it reads when.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "docking/dock_pass.h"
 
@@ -10,6 +11,7 @@ namespace {
 
 using chat::ChatWindowState;
 using docking::LoopCounters;
+using docking::PassAction;
 using docking::PassDecision;
 using docking::PassFlags;
 using docking::PassStep;
@@ -38,29 +40,30 @@ TEST(DockPass, PaceFollowsTheBackOff) {
   EXPECT_EQ(docking::pass_pause({0, 0, 10}).count(), 50);
 }
 
-// One situation: the flags, what the desktop answers, and what the pass must do.
+// One situation: the flags, what the desktop and the late-read flags answer, and what the pass
+// must do, in order.
 struct Case {
   const char* name;
   PassFlags flags;
   ChatWindowState chat = ChatWindowState::Snappable;
   bool float_exists = true;
+  bool manual = false;  // ManualShowState when the pass reads it
+  bool noted = false;   // CHAT_HIDDEN_NOTED when the pass takes it
   bool own = false;
   bool ball_now = false;
   // Expected:
   PassStep step;
-  bool forget = false;
-  const char* reads = "";  // in order: f(loat exists), c(hat state), o(wn foreground), b(all now)
-  std::optional<bool> noted = std::nullopt, collapsed = std::nullopt, ball = std::nullopt, manual = std::nullopt;
+  std::vector<PassAction> actions;
+  // In order: f(loat exists), c(hat state), m(anual), n(oted taken), b(all now), o(wn foreground).
+  const char* reads = "";
   uint32_t backoff = 0;
 };
 
-PassFlags flags(bool ball = false, bool collapsed = false, bool noted = false, bool manual = false) {
+PassFlags flags(bool ball = false, bool collapsed = false) {
   PassFlags f;
   f.logged_in = true;
   f.ball = ball;
   f.collapsed_by_snap = collapsed;
-  f.chat_hidden_noted = noted;
-  f.manual = manual;
   return f;
 }
 PassFlags logged_out() { return PassFlags{}; }
@@ -79,41 +82,49 @@ constexpr auto Snap = ChatWindowState::Snappable;
 constexpr auto Hidden = ChatWindowState::MinimisedOrHidden;
 constexpr auto None = ChatWindowState::NotFound;
 
+using A = PassAction;
+const std::vector<PassAction> kCollapse{A::LogCollapse, A::ClearManual,        A::HideFloat,      A::ShowBall,
+                                        A::SetBall,     A::SetCollapsedBySnap, A::ScheduleUnload, A::ForgetDocked};
+
 TEST(DockPass, WhatEachSituationDoes) {
   const LoopCounters before{500, 0, 3};
   const Case cases[] = {
-      {"logged out: nothing, nothing read", logged_out(), Snap, true, false, false, PassStep::LoggedOut},
-      {"docking off forgets the target", snap_off(false, false), Snap, true, false, false, PassStep::SnapOff, true},
-      {"docking off while collapsed by docking: no restore", snap_off(true, true), Snap, true, false, false,
-       PassStep::SnapOff, true},
-      {"collapsed by docking, chat window back: restore", flags(true, true, true), Snap, true, false, false,
-       PassStep::Restore, false, "c", false, false, false},
-      {"collapsed by docking, chat window still hidden", flags(true, true, true), Hidden, true, false, false,
-       PassStep::StayCollapsed, true, "c"},
+      {"logged out: nothing, nothing read", logged_out(), Snap, true, false, false, false, false, PassStep::LoggedOut,
+       {}},
+      {"docking off forgets the target", snap_off(false, false), Snap, true, false, false, false, false,
+       PassStep::SnapOff, {A::ForgetDocked}},
+      {"docking off while collapsed by docking: no restore", snap_off(true, true), Snap, true, false, false, false,
+       false, PassStep::SnapOff, {A::ForgetDocked}},
+      {"collapsed by docking, chat window back: restore, the ball away before the flag", flags(true, true), Snap,
+       true, false, true, false, false, PassStep::Restore,
+       {A::RearmChatHidden, A::ClearCollapsedBySnap, A::HideBall, A::ClearBall, A::ShowPanelQuietly}, "c"},
+      {"collapsed by docking, chat window still hidden", flags(true, true), Hidden, true, false, true, false, false,
+       PassStep::StayCollapsed, {A::ForgetDocked}, "c"},
       {"collapsed by the user: never restored, chat not even asked", flags(true, false), Snap, true, false, false,
-       PassStep::StayCollapsed, true},
-      {"no panel: pre-warm", flags(), Snap, false, false, false, PassStep::Prewarm, false, "f"},
-      {"no panel after a failed pre-warm: wait", prewarm_backed_off(), Snap, false, false, false,
-       PassStep::PrewarmDeferred, false, "f"},
-      {"chat window minimised: collapse once", flags(), Hidden, true, false, false, PassStep::Collapse, true, "fcb",
-       true, true, true, false},
-      {"chat window minimised, already noted", flags(false, false, true), Hidden, true, false, false,
-       PassStep::HiddenNoted, true, "fc", true},
-      {"chat window minimised, the user collapsed meanwhile", flags(), Hidden, true, false, true,
-       PassStep::HiddenNoted, true, "fcb", true},
-      {"chat window minimised, panel shown by hand: stays", flags(false, false, false, true), Hidden, true, false,
-       false, PassStep::HiddenManual, true, "fc", true},
-      {"chat window minimised while the user works in the panel: still collapses", flags(), Hidden, true, true,
-       false, PassStep::Collapse, true, "fcb", true, true, true, false},
-      {"dockable: dock, re-arm, docking takes over", flags(false, false, true, true), Snap, true, false, false,
-       PassStep::Dock, false, "fco", false, std::nullopt, std::nullopt, false},
-      {"dockable but the user works in our window", flags(false, false, true, true), Snap, true, true, false,
-       PassStep::OwnWindow, false, "fco", false, std::nullopt, std::nullopt, false, 4},
-      {"no chat window: hide without the ball", flags(), None, true, false, false, PassStep::NoChat, true, "fco"},
-      {"no chat window, shown by hand: stays", flags(false, false, false, true), None, true, false, false,
-       PassStep::NoChatManual, true, "fco"},
-      {"no chat window while the user works in our window", flags(), None, true, true, false, PassStep::OwnWindow,
-       false, "fco", std::nullopt, std::nullopt, std::nullopt, std::nullopt, 4},
+       false, false, PassStep::StayCollapsed, {A::ForgetDocked}},
+      {"no panel: pre-warm", flags(), Snap, false, false, false, false, false, PassStep::Prewarm, {A::Prewarm}, "f"},
+      {"no panel after a failed pre-warm: wait", prewarm_backed_off(), Snap, false, false, false, false, false,
+       PassStep::PrewarmDeferred, {}, "f"},
+      {"chat window minimised: collapse once, the panel hidden before the flags say so", flags(), Hidden, true,
+       false, false, false, false, PassStep::Collapse, kCollapse, "fcmnb"},
+      {"chat window minimised, already noted (by this pass's taking of the flag)", flags(), Hidden, true, false,
+       true, false, false, PassStep::HiddenNoted, {A::ForgetDocked}, "fcmn"},
+      {"chat window minimised, the user collapsed meanwhile", flags(), Hidden, true, false, false, false, true,
+       PassStep::HiddenNoted, {A::ForgetDocked}, "fcmnb"},
+      {"chat window minimised, panel shown by hand (read after the search): stays", flags(), Hidden, true, true,
+       false, false, false, PassStep::HiddenManual, {A::NoteChatHidden, A::ForgetDocked}, "fcm"},
+      {"chat window minimised while the user works in the panel: still collapses", flags(), Hidden, true, false,
+       false, true, false, PassStep::Collapse, kCollapse, "fcmnb"},
+      {"dockable: re-arm, docking takes over, dock", flags(), Snap, true, true, true, false, false, PassStep::Dock,
+       {A::RearmChatHidden, A::ClearManual, A::Dock}, "fcmo"},
+      {"dockable but the user works in our window", flags(), Snap, true, true, true, true, false, PassStep::OwnWindow,
+       {A::RearmChatHidden, A::ClearManual}, "fcmo", 4},
+      {"no chat window: hide without the ball", flags(), None, true, false, false, false, false, PassStep::NoChat,
+       {A::HideFloat, A::ScheduleUnload, A::ForgetDocked}, "fcmo"},
+      {"no chat window, shown by hand: stays", flags(), None, true, true, false, false, false,
+       PassStep::NoChatManual, {A::ForgetDocked}, "fcmo"},
+      {"no chat window while the user works in our window", flags(), None, true, false, false, true, false,
+       PassStep::OwnWindow, {}, "fcmo", 4},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -121,16 +132,14 @@ TEST(DockPass, WhatEachSituationDoes) {
     docking::PassReads r;
     r.float_exists = [&] { reads += 'f'; return c.float_exists; };
     r.chat_state = [&] { reads += 'c'; return c.chat; };
-    r.foreground_is_own = [&] { reads += 'o'; return c.own; };
+    r.manual_now = [&] { reads += 'm'; return c.manual; };
+    r.take_chat_hidden_noted = [&] { reads += 'n'; return c.noted; };
     r.ball_now = [&] { reads += 'b'; return c.ball_now; };
+    r.foreground_is_own = [&] { reads += 'o'; return c.own; };
     const PassDecision d = docking::decide_pass(c.flags, before, r);
     EXPECT_EQ(d.step, c.step);
-    EXPECT_EQ(d.forget_docked, c.forget);
+    EXPECT_EQ(d.actions, c.actions);
     EXPECT_EQ(reads, c.reads);
-    EXPECT_EQ(d.chat_hidden_noted, c.noted);
-    EXPECT_EQ(d.collapsed_by_snap, c.collapsed);
-    EXPECT_EQ(d.ball, c.ball);
-    EXPECT_EQ(d.manual, c.manual);
     EXPECT_EQ(d.counters.backoff, c.backoff);
     EXPECT_EQ(d.counters.grace, c.step == PassStep::OwnWindow ? 560u : 0u);
     EXPECT_EQ(d.counters.pass, 500u);
@@ -141,6 +150,8 @@ TEST(DockPass, BackOffWhileInOurWindowStopsAtTen) {
   docking::PassReads r;
   r.float_exists = [] { return true; };
   r.chat_state = [] { return ChatWindowState::Snappable; };
+  r.manual_now = [] { return false; };
+  r.take_chat_hidden_noted = [] { return true; };
   r.foreground_is_own = [] { return true; };
   r.ball_now = [] { return false; };
   LoopCounters c;

@@ -1,10 +1,16 @@
 // The page host: pages served with the script interface, calls carried with the window known,
-// and every request without the window's secret, with a foreign Host or Origin refused.
+// every request without the window's secret, with a foreign Host or Origin refused, and calls
+// answered in full under a burst while event streams stay open.
 #include <httplib.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <future>
+#include <latch>
+#include <list>
+#include <memory>
 #include <fstream>
 #include <mutex>
 #include <regex>
@@ -14,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "shell/page_host.h"
+#include "shell/page_host_workers.h"
 
 namespace {
 
@@ -191,6 +198,143 @@ TEST_F(HostFixture, EventsArriveInOrder) {
   EXPECT_EQ(refused->status, 403);
 }
 
+// One page's event stream, read on a thread of its own until `until` has arrived.
+struct StreamReader {
+  std::mutex lock;
+  std::string received;
+  std::atomic<bool> connected{false};
+  std::thread thread;
+
+  StreamReader(int port, const std::string& secret, std::string until) {
+    thread = std::thread([this, port, secret, until] {
+      httplib::Client c("127.0.0.1", port);
+      c.set_read_timeout(30, 0);
+      c.Get(("/__shell/events?s=" + secret).c_str(), [&](const char* data, size_t n) {
+        connected = true;
+        std::lock_guard g(lock);
+        received.append(data, n);
+        return received.find(until) == std::string::npos;
+      });
+    });
+  }
+  ~StreamReader() {
+    if (thread.joinable()) thread.join();
+  }
+  bool saw(const std::string& text) {
+    std::lock_guard g(lock);
+    return received.find(text) != std::string::npos;
+  }
+};
+
+TEST_F(HostFixture, AnswersABurstOfCallsWhileStreamsAreOpen) {
+  // More open streams than the host has workers.
+  std::list<StreamReader> streams;
+  for (int i = 0; i < 12; ++i) streams.emplace_back(host.port(), secret_of(i % 2 ? float_url : login_url), "\"done\"");
+  for (int i = 0; i < 500; ++i) {
+    if (std::all_of(streams.begin(), streams.end(), [](StreamReader& s) { return s.connected.load(); })) break;
+    host.emit("warmup", nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+
+  // Every call on a connection of its own that the caller keeps open after the answer, as a
+  // browser keeps its connections.
+  constexpr int kCalls = 200;
+  const std::string secret = secret_of(float_url);
+  std::vector<int> status(kCalls, 0);
+  std::vector<json> answer(kCalls);
+  std::latch all_answered(kCalls);
+  std::vector<std::thread> callers;
+  for (int i = 0; i < kCalls; ++i) {
+    callers.emplace_back([&, i] {
+      httplib::Client c("127.0.0.1", host.port());
+      c.set_keep_alive(true);
+      c.set_read_timeout(20, 0);
+      auto r = c.Post("/__shell/invoke", {{"X-Shell-Secret", secret}},
+                      json{{"cmd", "paste_to_wechat"}, {"args", {{"n", i}}}}.dump(), "application/json");
+      if (r) {
+        status[i] = r->status;
+        answer[i] = json::parse(r->body, nullptr, false);
+      }
+      all_answered.arrive_and_wait();
+    });
+  }
+  for (auto& t : callers) t.join();
+  int answered = 0;
+  for (int i = 0; i < kCalls; ++i) {
+    if (status[i] == 200 && answer[i] == json{{"ok", true}, {"value", {{"echo", {{"n", i}}}}}}) ++answered;
+  }
+  EXPECT_EQ(answered, kCalls) << "each call answered, with its own answer";
+
+  host.emit("done", nullptr);
+  for (auto& s : streams) {
+    s.thread.join();
+    EXPECT_TRUE(s.saw(R"({"event":"done","payload":null})")) << "the streams stayed open through the burst";
+  }
+  streams.clear();
+}
+
+TEST(HostWorkers, LongJobsTakeThreadsOfTheirOwn) {
+  auto wait_until = [](auto done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  shell::HostWorkers workers(2);
+  shell::HostWorkers::hand_over();  // outside a job: nothing happens
+  EXPECT_EQ(workers.threads(), 2u);
+
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<int> long_jobs{0}, short_jobs{0};
+  for (int i = 0; i < 5; ++i) {
+    workers.enqueue([&, released] {
+      shell::HostWorkers::hand_over();
+      shell::HostWorkers::hand_over();  // a second call changes nothing
+      ++long_jobs;
+      released.wait();
+    });
+  }
+  for (int i = 0; i < 20; ++i) workers.enqueue([&] { ++short_jobs; });
+  EXPECT_TRUE(wait_until([&] { return short_jobs == 20 && long_jobs == 5; })) << "queued jobs ran past the long ones";
+  EXPECT_EQ(workers.threads(), 7u) << "the two workers and one thread per long job";
+
+  release.set_value();
+  EXPECT_TRUE(wait_until([&] { return workers.threads() == 2u; })) << "a long job's thread ends with it";
+
+  // Jobs still queued at shutdown run before it returns: each holds a connection to close.
+  std::promise<void> hold;
+  std::shared_future<void> held = hold.get_future().share();
+  for (int i = 0; i < 2; ++i) workers.enqueue([held] { held.wait(); });
+  for (int i = 0; i < 10; ++i) workers.enqueue([&] { ++short_jobs; });
+  std::thread stopper([&] { workers.shutdown(); });
+  hold.set_value();
+  stopper.join();
+  EXPECT_EQ(short_jobs, 30);
+  EXPECT_EQ(workers.threads(), 0u);
+// Hosts that end soon after their start (a test's application, a failed start-up): every stop
+// must end its host, however early it comes, and a stopped host takes no calls.
+TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    auto host = std::make_shared<shell::PageHost>();
+    std::string error;
+    ASSERT_TRUE(host->start(kAssets, [](const std::string&, const std::string&, const json&) {
+      return shell::PageInvokeResult{};
+    }, error)) << error;
+    const int port = host->port();
+    if (round % 3 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // On a thread of its own, so a stop that never returns fails the test instead of hanging it.
+    auto stopped = std::make_shared<std::promise<void>>();
+    auto done = stopped->get_future();
+    std::thread([host, stopped] {
+      host->stop();
+      stopped->set_value();
+    }).detach();
+    ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the host never stopped";
+
+    httplib::Client c("127.0.0.1", port);
+    c.set_connection_timeout(1, 0);
+    EXPECT_FALSE(c.Get("/login.html")) << "a stopped host still answers";
+  }
 // The policy the page tests serve ui/ with, from the contract both sides read.
 std::string contract_policy(const std::string& nonce, const std::string& cloud) {
   std::string path = VEL_CONTRACT_PATH;

@@ -2,10 +2,13 @@
 // premultiplied form.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ball/ball_gesture.h"
 #include "common/picture.h"
+#include "config/assets.h"
 
-// Generated from ui/ when the build is configured.
+// Generated from the picture files when the build is configured.
 namespace app { std::string_view tray_picture_png(); }
 namespace ball { std::string_view ball_picture_png(); }
 
@@ -26,6 +29,29 @@ TEST(Pictures, BuiltInPicturesDecodeToTheirSizes) {
     EXPECT_EQ(p->height, c.height);
     EXPECT_EQ(p->rgba.size(), static_cast<size_t>(c.width * c.height * 4));
   }
+}
+
+TEST(Pictures, TheBallIsOpaqueToItsCorners) {
+  // A pixel the layered window shows transparent lets clicks through to the window behind.
+  std::string error;
+  auto p = vel::decode_png(ball::ball_picture_png(), error);
+  ASSERT_TRUE(p) << error;
+  int see_through = 0;
+  for (size_t i = 3; i < p->rgba.size(); i += 4) see_through += p->rgba[i] != 255;
+  EXPECT_EQ(see_through, 0);
+}
+
+TEST(Pictures, TheTrayHasAPictureOfItsOwn) {
+  for (const config::Asset& asset : config::embedded_assets()) {
+    SCOPED_TRACE(std::string(asset.path));
+    EXPECT_NE(asset.body, app::tray_picture_png());
+  }
+  std::string error;
+  auto p = vel::decode_png(app::tray_picture_png(), error);
+  ASSERT_TRUE(p) << error;
+  bool transparent = false;
+  for (size_t i = 3; i < p->rgba.size(); i += 4) transparent |= p->rgba[i] == 0;
+  EXPECT_TRUE(transparent) << "the notification area shows through its corners";
 }
 
 TEST(Pictures, UndecodableBytesGiveTheReason) {

@@ -29,7 +29,7 @@ pixels_of() {  # pixels_of <png> <colour>: how many pixels are near that colour
   convert "$1" -fuzz 15% -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
 }
 
-# The ball: its picture over black (no compositor here, so transparent corners show black).
+# The ball: its picture, opaque to its corners, as the screen shows it.
 timeout 60 "$VEL_WINE64" "$scene" ball 6 > "$work/ball.out" 2>&1 &
 ball_pid=$!
 if wait_ready "$work/ball.out"; then
@@ -37,7 +37,7 @@ if wait_ready "$work/ball.out"; then
   sleep 0.5
   import -window root "$art/ball-screen.png"
   convert "$art/ball-screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$art/ball.png"
-  convert "$VEL_ROOT/ui/ball-logo-02.png" -background black -alpha remove -alpha off "$work/ball-expected.png"
+  convert "$VEL_ROOT/ui/ball-logo-02.png" -alpha off "$work/ball-expected.png"
   check "ball is 100x35" test "${w}x${h}" = "100x35"
   diff_pixels=$(compare -metric AE -fuzz 3% "$art/ball.png" "$work/ball-expected.png" null: 2>&1)
   check "ball shows its picture ($diff_pixels pixels differ)" test "${diff_pixels%%.*}" -le 10

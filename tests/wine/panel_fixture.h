@@ -20,6 +20,7 @@
 #include "chat/chat_finder_win.h"
 #include "webui/float_docking.h"
 #include "webui/float_window.h"
+#include "webui/login_window.h"
 #include "webui/web_windows.h"
 #include "session/auth_state.h"
 #include "shell/web_window.h"
@@ -153,6 +154,7 @@ struct World {
     webui::UI_READY = false;
     app::NATIVE_UI_MODE = false;
     webui::FLOAT_BUILDING = false;
+    webui::LOGIN_REBUILDING = false;
     webui::UNLOAD_PENDING = false;
     docking::COLLAPSED_BY_SNAP = false;
     docking::CHAT_HIDDEN_NOTED = true;

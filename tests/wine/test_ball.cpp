@@ -4,15 +4,23 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "app/startup.h"
 #include "app/states.h"
 #include "ball/ball_win.h"
 #include "ball/ball_gesture.h"
+#include "chat/chat_finder_win.h"
 #include "common/picture.h"
 #include "session/auth_state.h"
 #include "wine/capture.h"
 #include "wine/shell_fixture.h"
 #include "docking/panel_flags.h"
 #include "shell/app.h"
+#include "shell/web_window.h"
 
 namespace {
 
@@ -180,6 +188,51 @@ TEST(Ball, HoverPrepareAndClickBringsThePanelBack) {
 
   move_to({5, 5});
   EXPECT_TRUE(wait_until([] { return ball::ball_look().alpha == ball::kAlphaRest; }));
+  hide(ball);
+}
+
+// The program's own routines behind the real ball, while the event loop searches for the chat
+// window (which looks at every window, the ball's too): the hover and the click must reach the
+// loop without the ball's thread ever waiting for it.
+TEST(Ball, HoverAndClickDuringAChatWindowSearch) {
+  if (ball::BALL_HWND.load()) GTEST_SKIP() << "this process started its ball already";
+  shell::App& app = *shared_app();
+  ball::start_native_ball(app::ball_routines());
+  ASSERT_TRUE(wait_until([] { return ball::BALL_HWND.load() != nullptr; }));
+  HWND ball = ball::BALL_HWND.load();
+  move_to({5, 5});
+  show(ball);
+
+  // Searches on the loop for `limit`; true when the search ended, false when it hung.
+  const auto search_while = [&](auto gesture) {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread([&app, ended] {
+      shell::run_on_loop(app, [] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (std::chrono::steady_clock::now() < until) chat::find_chat_window();
+      });
+      *ended = true;
+    }).detach();
+    gesture();
+    return wait_until([&] { return ended->load(); }, std::chrono::seconds(10));
+  };
+
+  ASSERT_TRUE(search_while([&] {
+    move_to(center_of(ball));
+    wait_until([] { return ball::ball_look().alpha == ball::kAlphaHover; });
+  })) << "hovering the ball froze the event loop";
+  EXPECT_TRUE(wait_until([&] { return shell::window_exists(app, "float"); }, std::chrono::seconds(10)))
+      << "the hover builds the hidden panel";
+
+  ASSERT_TRUE(search_while([&] {
+    mouse(MOUSEEVENTF_LEFTDOWN);
+    wait_until([] { return ball::ball_look().alpha == ball::kAlphaPressed; });
+    mouse(MOUSEEVENTF_LEFTUP);
+    wait_until([] { return ball::ball_look().alpha == ball::kAlphaHover; });
+  })) << "clicking the ball froze the event loop";
+  EXPECT_TRUE(wait_until([&] { return shell::window_exists(app, "login"); }, std::chrono::seconds(10)))
+      << "logged out, the click opens the log-in window";
+  move_to({5, 5});
   hide(ball);
 }
 

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <thread>
+
 #include "shell/commands.h"
 #include "app/screen_switch.h"
 #include "chat/chat_commands.h"
@@ -126,7 +130,7 @@ TEST(ChatWindows, ForceForegroundBringsOwnWindowForwardAndLeavesItNotTopmost) {
   LoopThread loop;
   ASSERT_EQ(shell::build_window(*loop.app, own_window("float", "Dorvanel 话术助手", true)), std::nullopt);
   auto panel = static_cast<HWND>(shell::window_native_handle(*loop.app, "float"));
-  ASSERT_TRUE(shell::set_window_always_on_top(*loop.app, "float", true));
+  ASSERT_TRUE(shell::set_window_always_on_top(*loop.app, "float", true).ok());
   chat_lab::Lab lab;
   FakeChat* chat = lab.start({});
   ASSERT_TRUE(chat);
@@ -141,6 +145,41 @@ TEST(ChatWindows, ForceForegroundBringsOwnWindowForwardAndLeavesItNotTopmost) {
   const auto again = shell::force_foreground(panel);
   EXPECT_EQ(again.retries, 0);
   EXPECT_TRUE(again.foreground);
+}
+
+// Reading the title of a window of another thread of this process waits for that thread; the
+// ball's thread may be the one waiting for the searching thread, so the search must not ask.
+TEST(ChatWindows, TheSearchNeverWaitsForOneOfOurOwnWindows) {
+  HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<HWND> busy{nullptr};
+  std::thread owner([&] {
+    HWND h = CreateWindowExW(0, L"STATIC", L"Tessavine 忙碌", WS_POPUP | WS_VISIBLE, 40, 40, 100, 35, nullptr,
+                             nullptr, GetModuleHandleW(nullptr), nullptr);
+    busy = h;
+    WaitForSingleObject(release, INFINITE);  // answers no message meanwhile
+    DestroyWindow(h);
+  });
+  ASSERT_TRUE(chat_lab::wait_until([&] { return busy.load() != nullptr; }));
+
+  struct Search {
+    std::atomic<bool> done{false};
+    std::vector<std::string> lines;
+  };
+  auto search = std::make_shared<Search>();
+  std::thread([search] {
+    chat::find_chat_window();  // no chat window: the full look at every window
+    search->lines = chat::debug_windows();
+    search->done = true;
+  }).detach();
+  const bool finished = chat_lab::wait_until([&] { return search->done.load(); });
+  SetEvent(release);
+  owner.join();
+  CloseHandle(release);
+  ASSERT_TRUE(finished) << "the search waited for a window of ours whose thread was busy";
+  const std::string ours = "[pid=" + std::to_string(GetCurrentProcessId()) + "] [Static]";
+  bool listed = false;
+  for (const std::string& line : search->lines) listed |= line.starts_with(ours);
+  EXPECT_TRUE(listed) << "still listed, without its title";
 }
 
 TEST(ChatWindows, TaskbarCreatedIsBroadcast) {

@@ -177,9 +177,10 @@ TEST_F(Docking, CollapsesWhenTheChatWindowIsMinimisedAndComesBackWithIt) {
     ASSERT_TRUE(wait_until([&] {
       return w.state<docking::BallState>().value.load() && !w.float_visible() && w.ball_shows == round;
     })) << describe(chat->hwnd);
-    EXPECT_TRUE(docking::COLLAPSED_BY_SNAP);
+    // The same pass goes on after the ball: the flag, the unload countdown, the docked window.
+    EXPECT_TRUE(wait_until([] { return docking::COLLAPSED_BY_SNAP.load(); }));
     EXPECT_EQ(w.ball_shows, round);
-    EXPECT_EQ(chat::LAST_DOCKED_CHAT_HWND.load(), nullptr);
+    EXPECT_TRUE(wait_until([] { return chat::LAST_DOCKED_CHAT_HWND.load() == nullptr; }));
     EXPECT_TRUE(w.float_exists()) << "hidden; the unload waits 300 s";
 
     ShowWindow(chat->hwnd, SW_RESTORE);
@@ -219,7 +220,8 @@ TEST_F(Docking, AHandShownPanelStaysWithoutAChatWindowAndDocksWhenOneComes) {
   ASSERT_TRUE(wait_until([&] { return !w.float_visible(); }));
   EXPECT_FALSE(w.state<docking::BallState>().value);
   EXPECT_EQ(w.ball_shows, 0);
-  EXPECT_EQ(chat::LAST_DOCKED_CHAT_HWND.load(), nullptr);
+  // Forgotten by the same pass, right after the hide.
+  EXPECT_TRUE(wait_until([] { return chat::LAST_DOCKED_CHAT_HWND.load() == nullptr; }));
 
   // ... and it comes back beside the next one.
   chat = lab.start(chat_at(50, 60));

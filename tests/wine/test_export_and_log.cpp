@@ -15,6 +15,7 @@
 #include "storage/local_files.h"
 #include "common/text_win.h"
 #include "wine/capture.h"
+#include "wine/dialog_windows.h"
 #include "wine/shell_fixture.h"
 
 namespace {
@@ -33,36 +34,8 @@ void write_bytes(const fs::path& p, std::string_view bytes) {
 }
 
 
-// A visible dialog window of this process other than `not_this`.
-HWND find_dialog(HWND not_this = nullptr) {
-  struct Search {
-    HWND skip;
-    HWND found = nullptr;
-  } s{not_this};
-  EnumWindows(
-      [](HWND h, LPARAM p) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(p);
-        DWORD pid = 0;
-        GetWindowThreadProcessId(h, &pid);
-        wchar_t cls[16] = {};
-        GetClassNameW(h, cls, 16);
-        if (h != s->skip && pid == GetCurrentProcessId() && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(h)) {
-          s->found = h;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&s));
-  return s.found;
-}
-
-HWND wait_for_dialog(HWND not_this = nullptr) {
-  for (int i = 0; i < 300; ++i) {
-    if (HWND d = find_dialog(not_this)) return d;
-    Sleep(30);
-  }
-  return nullptr;
-}
+using testing_support::find_dialog;
+using testing_support::wait_for_dialog;
 
 // What the dialog offered.
 struct Shown {

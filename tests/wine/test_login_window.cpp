@@ -1,5 +1,6 @@
-// The log-in window's life on real Win32: its build with the error box when that fails, the
-// hand-over to the panel after a log-in with the hide and the delayed destruction, and the
+// The log-in window's life on real Win32: its build with the error box when that fails, one
+// rebuild at a time, the hand-over to the panel after a log-in with the event to its page, the
+// hide and the delayed destruction (kept when shown again, its failure explained), and the
 // delayed switches back to the log-in window when a session ends.
 #include <windows.h>
 
@@ -10,6 +11,7 @@
 #include "webui/web_windows.h"
 #include "webui/login_window.h"
 #include "wine/capture.h"
+#include "wine/page_channel.h"
 #include "wine/panel_fixture.h"
 #include "docking/panel_flags.h"
 #include "app/screen_switch.h"
@@ -91,6 +93,72 @@ TEST_F(LoginWindow, ALogInShowsThePanelAndRetiresTheLogInWindow) {
   EXPECT_EQ(w.time.elapsed() - start, 920ms);
   EXPECT_FALSE(login_exists());
   EXPECT_NE(err.text().find("[auth] 登录窗已销毁（释放渲染进程）"), std::string::npos);
+}
+
+TEST_F(LoginWindow, ALogInTellsThePanelsPage) {
+  w.prewarm();
+  ASSERT_TRUE(w.float_exists());
+  testing_support::EventStream events(*w.app, "float");
+  ASSERT_TRUE(events.attached());
+
+  app::on_login_success(*w.app);
+  EXPECT_TRUE(events.wait_for(R"({"event":"auth-changed","payload":{"loggedIn":true}})")) << events.text();
+}
+
+TEST_F(LoginWindow, ALogInWindowShownAgainIsNotDestroyed) {
+  struct Case { const char* name; void (*show_again)(panel_test::World&); };
+  const Case cases[] = {
+      // A session refused right after the log-in brings the log-in window back this way.
+      {"by the log-in switch", [](panel_test::World& w) { app::show_login_window(*w.app); }},
+      {"by the shell", [](panel_test::World& w) { shell::show_window(*w.app, "login"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StderrCapture err;
+    ASSERT_EQ(shell::build_window(*w.app, webui::login_window_options()), std::nullopt);
+    shell::show_window(*w.app, "login");
+    webui::retire_login_window(*w.app, true);
+    ASSERT_FALSE(login_visible());
+    c.show_again(w);
+    ASSERT_TRUE(login_visible());
+    EXPECT_EQ(w.threads.run_all(), 1);
+    EXPECT_TRUE(login_exists());
+    EXPECT_TRUE(login_visible());
+    EXPECT_EQ(err.text().find("[auth] 登录窗已销毁"), std::string::npos) << err.text();
+    w.reset();
+  }
+}
+
+TEST_F(LoginWindow, ADestroyThatFailsSaysWhy) {
+  StderrCapture err;
+  ASSERT_EQ(shell::build_window(*w.app, webui::login_window_options()), std::nullopt);
+  webui::retire_login_window(*w.app, true);
+  std::string why;
+  {
+    testing_support::DestroyRefused refused(*w.app);
+    why = shell::destroy_window(*w.app, "login").error.value_or("");
+    ASSERT_FALSE(why.empty());
+    w.threads.run_all();
+  }
+  EXPECT_TRUE(login_exists()) << "kept, hidden";
+  EXPECT_NE(err.text().find("[auth] 销毁登录窗失败（保留隐藏状态）: " + why + "\n"), std::string::npos) << err.text();
+}
+
+TEST_F(LoginWindow, OverlappingRequestsBuildOneWindow) {
+  StderrCapture err;
+  app::show_login_window(*w.app);
+  app::show_login_window(*w.app);  // before the first rebuild has run
+  ASSERT_EQ(w.threads.size(), 1u) << "a second rebuild would fail and put up the error box";
+  w.threads.run_all();
+  EXPECT_TRUE(login_visible());
+  app::show_login_window(*w.app);
+  EXPECT_EQ(w.threads.size(), 0u) << "the window now exists and is shown as it is";
+  EXPECT_EQ(err.text().find("[auth] 重建登录窗失败"), std::string::npos) << err.text();
+
+  // Once the rebuild is over, a later one may start again.
+  shell::destroy_window(*w.app, "login");
+  app::show_login_window(*w.app);
+  EXPECT_EQ(w.threads.size(), 1u);
 }
 
 TEST_F(LoginWindow, ALogInWithoutAPanelBuildsOne) {

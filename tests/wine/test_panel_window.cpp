@@ -236,6 +236,88 @@ TEST_F(PanelWindow, CollapseCommandsFromThePanel) {
   }
 }
 
+TEST_F(PanelWindow, TheSystemsCloseCollapsesThePanelToo) {
+  struct Case { const char* name; UINT msg; WPARAM wp; LPARAM lp; };
+  const Case cases[] = {
+      {"Alt+F4", WM_SYSKEYDOWN, VK_F4, LPARAM{1} << 29},  // bit 29: Alt is held
+      {"the system menu's Close", WM_SYSCOMMAND, SC_CLOSE, 0},
+      {"a close message", WM_CLOSE, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.prewarm();
+    shell::show_window(*w.app, "float");
+    webui::UI_READY = true;
+    w.state<docking::ManualShowState>().value = true;
+    docking::COLLAPSED_BY_SNAP = true;
+    chat::LAST_DOCKED_CHAT_HWND = reinterpret_cast<HWND>(0x1234);
+
+    PostMessageW(w.float_hwnd(), c.msg, c.wp, c.lp);
+    ASSERT_TRUE(testing_support::wait_until([&] { return w.state<docking::BallState>().value.load(); }));
+    EXPECT_TRUE(w.float_exists()) << "hidden, never closed";
+    EXPECT_FALSE(w.float_visible());
+    EXPECT_TRUE(webui::UI_READY) << "the page lives on";
+    EXPECT_FALSE(w.state<docking::ManualShowState>().value);
+    EXPECT_FALSE(docking::COLLAPSED_BY_SNAP);
+    EXPECT_EQ(chat::LAST_DOCKED_CHAT_HWND.load(), nullptr);
+    EXPECT_EQ(w.ball_shows, 1);
+    EXPECT_TRUE(webui::UNLOAD_PENDING);
+    w.reset();
+    w.log_in();
+  }
+}
+
+TEST_F(PanelWindow, ThePagesReadinessGoesWithItsWebViewWhateverDestroysIt) {
+  struct Case { const char* name; void (*destroy)(World&); };
+  const Case cases[] = {
+      {"the shell's destroy", [](World& w) { shell::destroy_window(*w.app, "float"); }},
+      {"DestroyWindow on the loop", [](World& w) {
+         HWND h = w.float_hwnd();
+         shell::run_on_loop(*w.app, [h] { DestroyWindow(h); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.prewarm();
+    webui::UI_READY = true;
+    c.destroy(w);
+    ASSERT_FALSE(w.float_exists());
+    EXPECT_FALSE(webui::UI_READY) << "the next page must report ready again before a show trusts it";
+  }
+}
+
+TEST_F(PanelWindow, AnUnloadThatFailsSaysWhy) {
+  struct Case { const char* name; void (*unload)(World&); const char* line; };
+  const Case cases[] = {
+      {"300 s after the collapse",
+       [](World& w) {
+         w.state<docking::BallState>().value = true;
+         app::schedule_main_window_unload(*w.app);
+         w.threads.run_all();
+       },
+       "[float] 卸载主界面失败（保持隐藏，不影响使用）: "},
+      {"the switch to the logged-out UI", [](World& w) { app::enter_logged_out_ui(*w.app); },
+       "[float] 卸载主界面失败（保持隐藏）: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    w.prewarm();
+    StderrCapture err;
+    std::string why;
+    {
+      testing_support::DestroyRefused refused(*w.app);
+      why = shell::destroy_window(*w.app, "float").error.value_or("");
+      ASSERT_FALSE(why.empty());
+      c.unload(w);
+    }
+    EXPECT_TRUE(w.float_exists()) << "kept, hidden";
+    EXPECT_FALSE(w.float_visible());
+    EXPECT_NE(err.text().find(c.line + why + "\n"), std::string::npos) << err.text();
+    w.reset();
+    w.log_in();
+  }
+}
+
 TEST_F(PanelWindow, ClosingTheLogInWindowKeepsTheBallOfACollapsedPanel) {
   struct Case {
     const char* name;

@@ -1,6 +1,13 @@
 // The real program under Wine: its start-up lines, the UI-mode line, staying alive with no
-// window, and ending with the code of an exit request made through a page.
+// window, handing its pages to an app-window opener, and ending with the code of an exit
+// request made through a page.
 #include <windows.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -66,6 +73,63 @@ TEST(ProgramStart, StaysAliveWithoutWindowsAndEndsWithTheRequestedCode) {
   auto stale = invoke_page(page, {{"cmd", "app_version"}});
   ASSERT_TRUE(stale);
   EXPECT_EQ(stale->status, 403);
+}
+
+// With VELMARINTH_PAGE_OPENER=app:<program> each page is handed to that program as an app window
+// of the page's own web-window size; the stand-in engine records what it was given.
+TEST(ProgramStart, PagesOpenInAppWindowsSizedLikeTheirWebWindows) {
+  struct Case { const char* name; bool saved_session; const char* page; const char* size; };
+  const Case cases[] = {
+      {"logged out: the log-in window", false, "login.html", "--window-size=360,480"},
+      {"a saved session: the pre-warmed panel", true, "float.html", "--window-size=380,680"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string record =
+        std::string(VEL_RECORD_ARGS_DIR) + "/record-args-" + std::to_string(GetCurrentProcessId()) + ".txt";
+    const std::filesystem::path record_file(testing_support::windows_path(record.c_str()));
+    std::error_code ec;
+    std::filesystem::remove(record_file, ec);
+    testing_support::forget_saved_session();
+    if (c.saved_session) {
+      std::filesystem::create_directories(testing_support::session_file().parent_path());
+      std::ofstream(testing_support::session_file(), std::ios::binary) << R"({"token":"saved","user":""})";
+    }
+    ProgramRun run(testing_support::EnvOverrides{
+        {L"VELMARINTH_PAGE_OPENER", L"app:" + testing_support::windows_path(VEL_RECORD_ARGS_PATH)},
+        {L"VEL_RECORD_ARGS", std::wstring(record.begin(), record.end())},
+        {L"VELMARINTH_API", L"http://127.0.0.1:9/api"}});
+    ASSERT_TRUE(run.started);
+
+    // One engine start per page: its arguments, then "--end".
+    std::vector<std::string> args;
+    const bool opened = testing_support::wait_until([&] {
+      args.clear();
+      std::istringstream lines(testing_support::read_shared(record_file));
+      for (std::string line; std::getline(lines, line);) {
+        if (line == "--end") {
+          if (args.size() == 2 && args[0].ends_with(std::string("/") + c.page)) return true;
+          args.clear();
+        } else {
+          args.push_back(line);
+        }
+      }
+      return false;
+    }, std::chrono::seconds(15));
+    ASSERT_TRUE(opened) << testing_support::read_shared(record_file) << run.err_text();
+    ASSERT_TRUE(args[0].starts_with("--app=http://127.0.0.1:")) << args[0];
+    EXPECT_EQ(args[1], c.size);
+
+    // The address is the live page of that window: it reaches the program. (The panel of the
+    // saved session goes again at once: its check finds no server, so the log-in window follows.)
+    if (!c.saved_session) {
+      auto v = invoke_page(page_address(args[0].substr(6)), {{"cmd", "app_version"}});
+      ASSERT_TRUE(v);
+      EXPECT_EQ(v->status, 200) << v->body;
+    }
+    testing_support::forget_saved_session();
+    std::filesystem::remove(record_file, ec);
+  }
 }
 
 TEST(ProgramStart, ExitAppEndsWithZero) {

@@ -1,5 +1,6 @@
 // The session on real Win32 without a server: the token sealed for this Windows user, a log-in
-// kept in memory and in the session file, and what log-out and a forced re-login delete.
+// kept in memory and in the session file, what log-out and a forced re-login delete, and a
+// hand-over that cannot start.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include "app/states.h"
 #include "session/auth_file.h"
 #include "common/base64.h"
+#include "common/thread.h"
 #include "session/token_seal.h"
 #include "wine/session_app.h"
 #include "docking/panel_flags.h"
@@ -133,6 +135,27 @@ TEST(SessionCommands, LogoutAndForcedReloginDeleteTheSessionAndTheLocalLibrary) 
     EXPECT_EQ(s.call("login_boot_message", json::object(), "login").value, nullptr) << "shown once";
     EXPECT_EQ(s.call("get_auth").value, (json{{"loggedIn", false}, {"token", nullptr}, {"user", nullptr}}));
   }
+}
+
+TEST(SessionCommands, AHandOverThatCannotStartFailsTheCallNotTheProgram) {
+  struct Case { const char* cmd; json args; const char* window; const char* text; bool logged_in_after; };
+  const Case cases[] = {
+      {"login_success", {{"token", "tok-9"}, {"user", "{}"}}, "login",
+       "登录已保存，但无法切换到主界面（系统无法启动新线程），请重试", true},
+      {"force_relogin", {{"msg", "过期"}}, "float", "登录已失效，但无法切换到登录界面（系统无法启动新线程）", false},
+      {"logout", json::object(), "float", "已退出登录，但无法切换到登录界面（系统无法启动新线程）", false},
+  };
+  SessionApp s;
+  const vel::ThreadLauncher previous = vel::set_thread_launcher(
+      [](std::function<void()>&) -> std::optional<std::string> { return "no threads left"; });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    const shell::PageReply r = s.call(c.cmd, c.args, c.window);
+    EXPECT_FALSE(r.resolved);
+    EXPECT_EQ(r.value, c.text);
+    EXPECT_EQ(s.auth().has_token(), c.logged_in_after) << "the session change itself stands";
+  }
+  vel::set_thread_launcher(previous);
 }
 
 TEST(SessionCommands, EndingASessionWithoutFilesStillSucceeds) {

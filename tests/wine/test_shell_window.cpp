@@ -1,10 +1,14 @@
 // Web windows of the shell on real Win32: build options become styles and sizes, operations
-// act from another thread, and the last window's end is reported as an exit request.
+// act from another thread and say why they failed, the owner's say about a close and its end,
+// tasks posted to the loop, and the last window's end is reported as an exit request.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "shell/web_window.h"
+#include "wine/capture.h"
 #include "wine/shell_fixture.h"
 
 namespace {
@@ -61,9 +65,9 @@ TEST(ShellWindow, OperationsFromAnotherThread) {
   auto& app = *loop.app;
   auto hwnd = static_cast<HWND>(shell::window_native_handle(app, "float"));
 
-  EXPECT_TRUE(shell::show_window(app, "float"));
+  EXPECT_TRUE(shell::show_window(app, "float").ok());
   EXPECT_EQ(shell::window_visible(app, "float"), true);
-  EXPECT_TRUE(shell::set_window_position(app, "float", {120, 90}));
+  EXPECT_TRUE(shell::set_window_position(app, "float", {120, 90}).ok());
   auto pos = shell::window_outer_position(app, "float");
   ASSERT_TRUE(pos);
   EXPECT_EQ(pos->x, 120);
@@ -72,21 +76,21 @@ TEST(ShellWindow, OperationsFromAnotherThread) {
   ASSERT_TRUE(size);
   EXPECT_GE(size->width, 380);
 
-  EXPECT_TRUE(shell::set_window_always_on_top(app, "float", true));
+  EXPECT_TRUE(shell::set_window_always_on_top(app, "float", true).ok());
   EXPECT_TRUE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
-  EXPECT_TRUE(shell::set_window_always_on_top(app, "float", false));
+  EXPECT_TRUE(shell::set_window_always_on_top(app, "float", false).ok());
   EXPECT_FALSE(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
 
   ShowWindow(hwnd, SW_MINIMIZE);
   EXPECT_TRUE(IsIconic(hwnd));
-  EXPECT_TRUE(shell::unminimize_window(app, "float"));
+  EXPECT_TRUE(shell::unminimize_window(app, "float").ok());
   EXPECT_FALSE(IsIconic(hwnd));
 
-  EXPECT_TRUE(shell::hide_window(app, "float"));
+  EXPECT_TRUE(shell::hide_window(app, "float").ok());
   EXPECT_EQ(shell::window_visible(app, "float"), false);
-  EXPECT_TRUE(shell::destroy_window(app, "float"));
+  EXPECT_TRUE(shell::destroy_window(app, "float").ok());
   EXPECT_FALSE(shell::window_exists(app, "float"));
-  EXPECT_FALSE(shell::show_window(app, "float"));
+  EXPECT_EQ(shell::show_window(app, "float").error, "no window labelled `float`");
   EXPECT_EQ(shell::window_native_handle(app, "float"), nullptr);
 }
 
@@ -110,6 +114,70 @@ TEST(ShellWindow, LastWindowGoneAsksToExitWithoutCode) {
   EXPECT_EQ(got.get(), std::nullopt);
   EXPECT_FALSE(shell::window_exists(*loop.app, "float"));
   EXPECT_EQ(loop.stop(7), 7) << "an exit request with a code ends the loop";
+}
+
+TEST(ShellWindow, TheOwnerDecidesAboutACloseAndHearsOfTheEnd) {
+  LoopThread loop({}, [](shell::App&, shell::RunEvent& ev) { ev.prevent_exit = !ev.exit_code; });
+  std::atomic<int> closes{0}, ends{0};
+  shell::WebWindowHooks hooks;
+  hooks.on_close_request = [&](shell::App& a) {
+    ++closes;
+    shell::hide_window(a, "float");
+  };
+  hooks.on_destroyed = [&](shell::App& a) {
+    EXPECT_FALSE(shell::window_exists(a, "float")) << "told once the label is free";
+    ++ends;
+  };
+  auto o = panel_options();
+  o.visible = true;
+  ASSERT_EQ(shell::build_window(*loop.app, o, hooks), std::nullopt);
+  auto hwnd = static_cast<HWND>(shell::window_native_handle(*loop.app, "float"));
+
+  // Alt+F4 and the system menu's Close both arrive as a close request.
+  PostMessageW(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+  ASSERT_TRUE(testing_support::wait_until([&] { return closes == 1; }));
+  PostMessageW(hwnd, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(testing_support::wait_until([&] { return closes == 2; }));
+  EXPECT_TRUE(shell::window_exists(*loop.app, "float")) << "the hook alone decides";
+  EXPECT_EQ(shell::window_visible(*loop.app, "float"), false);
+  EXPECT_EQ(ends, 0);
+
+  // Destroyed without the shell's operation: the owner hears of it all the same.
+  shell::run_on_loop(*loop.app, [&] { DestroyWindow(hwnd); });
+  EXPECT_EQ(ends, 1);
+  EXPECT_FALSE(shell::window_exists(*loop.app, "float"));
+}
+
+TEST(ShellWindow, ARefusedDestroySaysWhy) {
+  LoopThread loop;
+  ASSERT_EQ(shell::build_window(*loop.app, panel_options()), std::nullopt);
+  {
+    testing_support::DestroyRefused refused(*loop.app);
+    const shell::WindowResult r = shell::destroy_window(*loop.app, "float");
+    ASSERT_FALSE(r.ok());
+    EXPECT_TRUE(r.error->starts_with("cannot destroy the window `float`")) << *r.error;
+    EXPECT_TRUE(shell::window_exists(*loop.app, "float"));
+  }
+  EXPECT_TRUE(shell::destroy_window(*loop.app, "float").ok());
+}
+
+TEST(ShellWindow, PostedTasksRunOnTheLoopWithoutTheCallerWaiting) {
+  LoopThread loop;
+  HANDLE go = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  std::atomic<bool> ran_on_loop{false};
+  shell::App* app = loop.app;
+  ASSERT_TRUE(shell::post_to_loop(*app, [&, app] {
+    WaitForSingleObject(go, 5000);
+    ran_on_loop = shell::on_loop_thread(*app);
+  }));
+  SetEvent(go);  // reached only because the post did not wait for the task
+  ASSERT_TRUE(testing_support::wait_until([&] { return ran_on_loop.load(); }));
+  CloseHandle(go);
+
+  loop.stop();
+  bool ran = false;
+  EXPECT_FALSE(shell::post_to_loop(*app, [&] { ran = true; }));
+  EXPECT_FALSE(ran);
 }
 
 TEST(ShellWindow, ManagedStatesByType) {

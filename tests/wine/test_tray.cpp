@@ -1,18 +1,22 @@
 // The tray on real Win32: clicks and menu choices arrive through the tray window's callback
 // message and its popup menu, and do what the tray's rules say to the flags, the ball and the
-// main UI's routines; a re-created taskbar gets the icon back.
+// main UI's routines; a page's call waits while the menu is open; a re-created taskbar gets the
+// icon back.
 #include <windows.h>
 #include <shellapi.h>
 
 #include <gtest/gtest.h>
 
+#include <future>
 #include <mutex>
 
 #include "app/states.h"
 #include "app/tray.h"
 #include "ball/ball_win.h"
 #include "session/auth_state.h"
+#include "shell/app_internal_win.h"
 #include "wine/capture.h"
+#include "wine/page_channel.h"
 #include "wine/shell_fixture.h"
 #include "wine/tray_menu.h"
 #include "docking/panel_flags.h"
@@ -201,6 +205,24 @@ TEST_F(TrayFixture, MenuItemsByTheRightButton) {
     EXPECT_EQ(collapsed().load(), !c.shown);
     EXPECT_EQ(ball_messages(), c.ball_hidden ? std::vector<UINT>{ball::WM_BALL_HIDE} : std::vector<UINT>{});
   }
+}
+
+TEST_F(TrayFixture, PageCallsWaitWhileTheMenuIsOpen) {
+  const auto page = page_address(app->pages.open_window("float", "float.html"));
+  HWND menu = open_tray_menu(tray);
+  ASSERT_NE(menu, nullptr);
+  auto calling = std::async(std::launch::async, [&] {
+    auto r = invoke_page(page, {{"cmd", "get_auth"}});
+    return std::pair<bool, bool>{bool(r), IsWindowVisible(menu) != FALSE};
+  });
+  EXPECT_EQ(calling.wait_for(std::chrono::milliseconds(1500)), std::future_status::timeout)
+      << "the menu's own loop does not serve the page";
+  press_keys(menu, {VK_ESCAPE});
+  ASSERT_TRUE(wait_until([&] { return !IsWindowVisible(menu); }));
+  const auto [answered, menu_open_then] = calling.get();
+  EXPECT_TRUE(answered);
+  EXPECT_FALSE(menu_open_then) << "answered after the menu closed";
+  EXPECT_EQ(take_calls(), std::vector<std::string>{});
 }
 
 TEST_F(TrayFixture, ANewTaskbarGetsTheIconBack) {

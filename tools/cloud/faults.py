@@ -1,6 +1,6 @@
 # Faults a test arms through the test channel: for one path (or every path) and optionally one
 # method, the next N requests (or all until cleared) are delayed, answered with a chosen status or
-# body, cut off half-way, or dropped without an answer.
+# body, cut off half-way, stalled half-way, or dropped without an answer.
 import itertools
 import json
 import threading
@@ -8,7 +8,7 @@ import threading
 from common import bad_request, require_object
 
 _FIELDS = ("path", "method", "status", "json", "body", "content_type", "delay_ms", "drop",
-           "truncate", "times")
+           "truncate", "stall_ms", "times")
 
 
 def _api_relative(path):
@@ -49,7 +49,11 @@ class FaultBoard:
             raise bad_request("delay_ms 必须是非负数")
         if fault["body"] is not None and not isinstance(fault["body"], str):
             raise bad_request("body 必须是文本")
+        stall = fault["stall_ms"] or 0
+        if not isinstance(stall, (int, float)) or isinstance(stall, bool) or stall < 0:
+            raise bad_request("stall_ms 必须是非负数")
         fault["delay_ms"] = delay
+        fault["stall_ms"] = stall
         fault["method"] = fault["method"].upper() if isinstance(fault["method"], str) else None
         with self._lock:
             fault["id"] = next(self._ids)

@@ -192,6 +192,23 @@ class Handler(BaseHTTPRequestHandler):
         self.wfile.flush()
         self._drop()
 
+    def _send_stalled(self, status, content_type, body, stall_s):
+        """Announces the whole body, sends half of it, waits, then sends the rest."""
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        for name, value in self._cors_headers():
+            self.send_header(name, value)
+        self.end_headers()
+        self.wfile.write(body[:len(body) // 2])
+        self.wfile.flush()
+        time.sleep(stall_s)
+        try:
+            self.wfile.write(body[len(body) // 2:])
+            self.wfile.flush()
+        except OSError:
+            self.close_connection = True  # the client gave up waiting
+
     # ---- one request ------------------------------------------------------------------------
 
     def _handle(self):
@@ -226,11 +243,14 @@ class Handler(BaseHTTPRequestHandler):
             if fault["drop"]:
                 self._drop()
                 return
-            if fault["truncate"]:
+            if fault["truncate"] or fault["stall_ms"]:
                 status, ctype, payload = answer or (200, "application/json; charset=utf-8",
                                                     b'{"code":0,"message":"ok","data":{}}')
                 self._note(entry, status)
-                self._send_truncated(status, ctype, payload)
+                if fault["truncate"]:
+                    self._send_truncated(status, ctype, payload)
+                else:
+                    self._send_stalled(status, ctype, payload, fault["stall_ms"] / 1000.0)
                 return
             if answer is not None:
                 self._note(entry, answer[0])

@@ -1,0 +1,133 @@
+// Lower-casing over the generated table, with the one contextual rule (final sigma).
+#include "library/lower_case.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <vector>
+
+#include "common/text.h"
+
+namespace library {
+
+namespace {
+
+struct LowerRun {
+  char32_t first;
+  uint32_t count;
+  uint32_t stride;
+  int32_t delta;
+};
+struct LowerMulti {
+  char32_t from;
+  char32_t to[3];
+};
+struct CodeRange {
+  char32_t first;
+  char32_t last;
+};
+#include "library/lower_case_table.inc"
+
+constexpr char32_t kCapitalSigma = 0x03A3;
+constexpr char32_t kSmallSigma = 0x03C3;
+constexpr char32_t kFinalSigma = 0x03C2;
+constexpr char32_t kNotText = 0xFFFFFFFF;  // a byte outside valid UTF-8
+
+template <size_t N>
+bool in_ranges(const CodeRange (&ranges)[N], char32_t c) {
+  const auto* r = std::upper_bound(std::begin(ranges), std::end(ranges), c,
+                                   [](char32_t v, const CodeRange& x) { return v < x.first; });
+  return r != std::begin(ranges) && c <= std::prev(r)->last;
+}
+
+bool is_cased(char32_t c) { return in_ranges(kCased, c); }
+bool is_case_ignorable(char32_t c) { return in_ranges(kCaseIgnorable, c); }
+
+void append_lower(std::string& out, char32_t c) {
+  const auto* multi = std::lower_bound(std::begin(kLowerMulti), std::end(kLowerMulti), c,
+                                       [](const LowerMulti& m, char32_t v) { return m.from < v; });
+  if (multi != std::end(kLowerMulti) && multi->from == c) {
+    for (char32_t l : multi->to)
+      if (l) vel::append_utf8(out, l);
+    return;
+  }
+  // Runs are sorted by their first character and do not overlap.
+  const auto* run = std::upper_bound(std::begin(kLowerRuns), std::end(kLowerRuns), c,
+                                     [](char32_t v, const LowerRun& r) { return v < r.first; });
+  if (run != std::begin(kLowerRuns)) {
+    --run;
+    const char32_t offset = c - run->first;
+    if (offset % run->stride == 0 && offset / run->stride < run->count) {
+      vel::append_utf8(out, static_cast<char32_t>(static_cast<int32_t>(c) + run->delta));
+      return;
+    }
+  }
+  vel::append_utf8(out, c);
+}
+
+// A capital sigma is final when a cased letter comes before it and none after it, case-ignorable
+// characters (apostrophes, marks, ...) skipped on both sides.
+bool sigma_is_final(const std::vector<char32_t>& text, size_t at) {
+  size_t i = at;
+  bool cased_before = false;
+  while (i > 0) {
+    const char32_t c = text[--i];
+    if (c != kNotText && is_case_ignorable(c)) continue;
+    cased_before = c != kNotText && is_cased(c);
+    break;
+  }
+  if (!cased_before) return false;
+  for (size_t j = at + 1; j < text.size(); ++j) {
+    const char32_t c = text[j];
+    if (c != kNotText && is_case_ignorable(c)) continue;
+    return c == kNotText || !is_cased(c);
+  }
+  return true;
+}
+
+std::string lower_with_context(std::string_view text) {
+  std::vector<char32_t> points;
+  std::vector<char> raw;  // the byte behind each kNotText
+  points.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    if (const auto c = vel::next_code_point(text, pos)) {
+      points.push_back(*c);
+      raw.push_back(0);
+    } else {
+      points.push_back(kNotText);
+      raw.push_back(text[pos++]);
+    }
+  }
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < points.size(); ++i) {
+    if (points[i] == kNotText) out.push_back(raw[i]);
+    else if (points[i] == kCapitalSigma) vel::append_utf8(out, sigma_is_final(points, i) ? kFinalSigma : kSmallSigma);
+    else append_lower(out, points[i]);
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string lower_case(std::string_view text) {
+  // The capital sigma is the only character whose lower case depends on its neighbours.
+  if (text.find("\xCE\xA3") != std::string_view::npos) return lower_with_context(text);
+  std::string out;
+  out.reserve(text.size());
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b));
+      ++pos;
+      continue;
+    }
+    if (const auto c = vel::next_code_point(text, pos)) append_lower(out, *c);
+    else out.push_back(text[pos++]);
+  }
+  return out;
+}
+
+}  // namespace library

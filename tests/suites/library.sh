@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The native panel's server client under Wine against the local cloud stand-in,
+# started here on a free port with a fresh database; prints "library: N passed, N failed".
+set -uo pipefail
+. "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
+. "$VEL_ROOT/scripts/desktop.sh"
+
+exe="$VEL_BUILD/win/tests/wine/library_cloud_tests.exe"
+[ -f "$exe" ] || { echo "library: no $exe (run scripts/build)"; echo "library: 0 passed, 1 failed"; exit 1; }
+
+work=$(mktemp -d)
+cloud_pid=
+own_desktop=
+cleanup() {
+  [ -n "$cloud_pid" ] && kill "$cloud_pid" 2>/dev/null && wait "$cloud_pid" 2>/dev/null
+  [ -n "$own_desktop" ] && vel_stop_desktop
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# scripts/test runs the suites on its desktop; alone, this suite brings its own.
+if [ -z "${DISPLAY:-}" ]; then
+  vel_start_xvfb && vel_start_wineserver || { echo "library: 0 passed, 1 failed"; exit 1; }
+  own_desktop=1
+fi
+
+python3 "$VEL_ROOT/tools/cloud/server.py" --port 0 --db "$work/cloud.db" --test-mode \
+  > "$work/cloud.out" 2> "$work/cloud.err" &
+cloud_pid=$!
+base=
+for _ in $(seq 100); do
+  base=$(sed -n '1s/^cloud: listening on //p' "$work/cloud.out")
+  [ -n "$base" ] && break
+  sleep 0.1
+done
+if [ -z "$base" ]; then
+  echo "library: the local cloud did not start"; cat "$work/cloud.err"
+  echo "library: 0 passed, 1 failed"; exit 1
+fi
+
+out=$(cd "$(dirname "$exe")" && VELMARINTH_API="$base" VELMARINTH_PAGE_OPENER=none timeout 600 "$VEL_WINE64" "$exe" 2>&1)
+status=$?
+printf '%s\n' "$out" | grep -E '^\[ +(OK|FAILED|PASSED|RUN) +\]|Failure|Expected|Which is|actual|Value of' | tail -n 80
+pass=$(printf '%s\n' "$out" | sed -n 's/^\[  PASSED  \] \([0-9]*\) tests\{0,1\}\..*/\1/p' | tail -n 1)
+fail=$(printf '%s\n' "$out" | sed -n 's/^\[  FAILED  \] \([0-9]*\) tests\{0,1\}, listed below.*/\1/p' | tail -n 1)
+pass=${pass:-0}; fail=${fail:-0}
+[ "$status" -ne 0 ] && [ "$fail" -eq 0 ] && fail=1
+echo "library: $pass passed, $fail failed"
+[ "$fail" -eq 0 ]
