@@ -310,6 +310,8 @@ TEST(HostWorkers, LongJobsTakeThreadsOfTheirOwn) {
   stopper.join();
   EXPECT_EQ(short_jobs, 30);
   EXPECT_EQ(workers.threads(), 0u);
+}
+
 // Hosts that end soon after their start (a test's application, a failed start-up): every stop
 // must end its host, however early it comes, and a stopped host takes no calls.
 TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
@@ -317,9 +319,11 @@ TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto host = std::make_shared<shell::PageHost>();
     std::string error;
+    shell::PageHostOptions any_port;
+    any_port.port = 0;
     ASSERT_TRUE(host->start(kAssets, [](const std::string&, const std::string&, const json&) {
       return shell::PageInvokeResult{};
-    }, error)) << error;
+    }, error, any_port)) << error;
     const int port = host->port();
     if (round % 3 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // On a thread of its own, so a stop that never returns fails the test instead of hanging it.
@@ -335,6 +339,8 @@ TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
     c.set_connection_timeout(1, 0);
     EXPECT_FALSE(c.Get("/login.html")) << "a stopped host still answers";
   }
+}
+
 // The policy the page tests serve ui/ with, from the contract both sides read.
 std::string contract_policy(const std::string& nonce, const std::string& cloud) {
   std::string path = VEL_CONTRACT_PATH;
