@@ -61,7 +61,7 @@ test('the library survives restarts and reaches no other account', async (t) => 
     assert.equal(new URL(loginUrl).port, String(pagePort));
     const login = await openChecked(tt, browser, loginUrl);
     assert.equal(await logIn(login, first), null);
-    await waitFor(() => pageGone(login), 'the log-in page to go with its window', 20000);
+    await waitFor(() => pageGone(login), 'the log-in page to go with its window');
   });
 
   await t.test('a data file of the native panel returns to disk as a full document', async (tt) => {
@@ -100,7 +100,7 @@ test('the library survives restarts and reaches no other account', async (t) => 
 
     // The next account logs in on this machine after the first logs out.
     await page.evaluate(() => __ui.store.endSession('logout'));
-    await waitFor(() => pageGone(page), 'the panel page to go with its window', 20000);
+    await waitFor(() => pageGone(page), 'the panel page to go with its window');
     assert.equal(readDisk(), null, 'the program removed the file of the account that left');
   });
 

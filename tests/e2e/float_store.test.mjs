@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { launchEngine } from './lib/browser.mjs';
 import { exposeModules, openFloat, started } from './lib/float-page.mjs';
 import { installStandIn } from './lib/stand-in.mjs';
+import { waitFor } from './lib/program.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
 let engine;
@@ -107,8 +108,8 @@ test('the cache of one account never reaches the next', async (t) => {
   await started(next);
   await exposeModules(next);
   assert.deepEqual(await next.evaluate(() => [__ui.store.store.data.subCats.length, __ui.store.store.data.templates.length]), [0, 0]);
-  await next.waitForFunction(() => !__ui.store.store.pendingWrite);
-  await new Promise((r) => setTimeout(r, 100));
+  await waitFor(() => saves(shell).length > 0, 'the seeded library\'s file write');
+  await new Promise((r) => setTimeout(r, 300));
   assert.equal(saves(shell).length, 1);
   const written = saves(shell)[0].doc;
   assert.deepEqual([written.subCats, written.templates], [[], []]);

@@ -319,9 +319,11 @@ TEST(PageHostLife, AStopEndsTheHostEvenRightAfterItsStart) {
     SCOPED_TRACE("round " + std::to_string(round));
     auto host = std::make_shared<shell::PageHost>();
     std::string error;
+    shell::PageHostOptions any_port;
+    any_port.port = 0;
     ASSERT_TRUE(host->start(kAssets, [](const std::string&, const std::string&, const json&) {
       return shell::PageInvokeResult{};
-    }, error)) << error;
+    }, error, any_port)) << error;
     const int port = host->port();
     if (round % 3 == 1) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     // On a thread of its own, so a stop that never returns fails the test instead of hanging it.

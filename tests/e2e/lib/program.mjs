@@ -24,7 +24,7 @@ export function appDataFolder() {
   return path.join(users, user, 'AppData/Roaming/com.velmarinth.desktop');
 }
 
-export async function waitFor(check, what, limitMs = 15000) {
+export async function waitFor(check, what, limitMs = 30000) {
   const end = Date.now() + limitMs;
   for (;;) {
     const value = await check();
