@@ -386,9 +386,16 @@ TEST(LibraryWorkers, AResyncWaitsForItsChangesRequest) {
   change.join();
   resync.join();
   EXPECT_EQ(server.paths(), (vector<string>{"/auth/subaccounts", library::replies_page_path(1), "/categories"}));
+  // The two messages come in either order: the change's notice follows its answer, as the
+  // resync's count does.
   ASSERT_EQ(posted.messages.size(), 2u);
-  EXPECT_TRUE(std::holds_alternative<PanelMsg::Notice>(posted.messages[0].body));
-  EXPECT_TRUE(std::holds_alternative<PanelMsg::Reload>(posted.messages[1].body));
+  size_t notices = 0, reloads = 0;
+  for (const PanelMsg& m : posted.messages) {
+    notices += std::holds_alternative<PanelMsg::Notice>(m.body);
+    reloads += std::holds_alternative<PanelMsg::Reload>(m.body);
+  }
+  EXPECT_EQ(notices, 1u);
+  EXPECT_EQ(reloads, 1u);
 }
 
 TEST(LibraryWorkers, RefreshStartsNothingWithoutAToken) {
