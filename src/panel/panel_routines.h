@@ -1,5 +1,5 @@
 // What the panel calls in other subsystems: the application handle it keeps, the reply
-// library's model, the data file and the cloud refresh. Filled by the program at start-up
+// library's model, the data file, the cloud refresh and the management page. Filled by the program at start-up
 // before the panel is first shown; tests hand in fakes. An empty member does nothing (or
 // yields nothing).
 #pragma once
@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "panel/panel_records.h"
+#include "panel/panel_style.h"
 
 namespace shell { struct App; }
 
 namespace panel {
+
+struct Canvas;
+struct PanelState;
 
 struct PanelRoutines {
   // Kept by the first show; the data file and the shared states are reached through it.
@@ -31,6 +35,10 @@ struct PanelRoutines {
   // With a saved token, starts the library pull and the account and team fetches; without one
   // marks the panel logged out. On the panel's UI thread.
   std::function<void()> refresh_from_cloud;
+  // Draws the open management page over the client area below the title bar (white ground,
+  // its rows and its scroll thumb), lowers its scroll offset to the largest valid one and
+  // records its own regions. Inside the paint, on the panel's UI thread.
+  std::function<void(Canvas&, PanelState&, PanelSize client)> paint_manage_page;
 };
 
 // Set before the panel's thread starts; read on that thread.
