@@ -61,7 +61,10 @@ int wmain(int argc, wchar_t** argv) {
     std::printf("panelpaint: the panel did not come up\n");
     return 2;
   }
-  // The panel's thread waits in its loop while the state changes between paints.
+  // The show's own paint done, the panel's thread waits in its loop while the state changes
+  // between paints.
+  SendMessageW(panel, WM_NULL, 0, 0);
+  UpdateWindow(panel);
   fill_library(*s);
   struct Position {
     const char* name;

@@ -448,6 +448,10 @@ TEST(PanelGdi, DrawingLeavesNoObjectsBehindAndRestoresTheContext) {
 // Twelve replies under "all", logged in; the window at its own size. The panel's thread waits in
 // its loop while the test changes the state, as the handlers would between two paints.
 panel::PanelState& list_state() {
+  // The show's own paint done first: the state is not changed under a running paint.
+  HWND panel = panel::PANEL_HWND.load();
+  SendMessageW(panel, WM_NULL, 0, 0);
+  UpdateWindow(panel);
   panel::PanelState* s = panel::PANEL_STATE.get();
   s->model.templates.clear();
   for (int i = 0; i < 12; ++i) {
