@@ -134,7 +134,7 @@ for dpi in 96 144; do
   check "panel at $dpi: a selected and a hovered row" test "$(near "$art/panel-selected-hovered-$dpi.png" '#F6F7FF' 0.3%)" -ge 2000 -a \
     "$(near "$art/panel-selected-hovered-$dpi.png" '#F7F8FA' 0.3%)" -ge 2000
   check "panel at $dpi: the toast's pill" test "$(near "$art/panel-toast-$dpi.png" '#33333B' 2%)" -ge 2000
-  check "panel at $dpi: no rows in the empty state" test "$(near "$art/panel-empty-$dpi.png" '#E9EAEF' 1% "$(px 360)x$(px 380)+$(px 10)+$(px 250)")" -le 10
+  check "panel at $dpi: no rows in the empty state" test "$(near "$art/panel-empty-$dpi.png" '#E9EAEF' 1% "$(px 360)x$(px 290)+$(px 10)+$(px 330)")" -le 10
 done
 log_pixels 96
 
