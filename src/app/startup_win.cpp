@@ -22,6 +22,8 @@
 #include "common/thread.h"
 #include "config/identity.h"
 #include "docking/panel_flags.h"
+#include "library/panel_document.h"
+#include "library/panel_model.h"
 #include "panel/panel_routines.h"
 #include "session/auth_state.h"
 #include "session/session.h"
@@ -58,6 +60,9 @@ DWORD WINAPI build_context(void* param) {
 panel::PanelRoutines panel_routines(shell::App& application) {
   panel::PanelRoutines r;
   r.app = &application;
+  r.default_nav_groups = library::default_nav_groups;
+  r.set_panel_model = library::set_panel_model;
+  r.load_panel_data = library::load_panel_data;
   r.read_data_file = [](shell::App& a) -> std::optional<std::string> {
     const storage::LocalPath path = storage::data_file_path(a);
     if (!path) return std::nullopt;

@@ -6,6 +6,7 @@ import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchEngine } from './lib/browser.mjs';
 import { openFloat } from './lib/float-page.mjs';
+import { waitFor } from './lib/program.mjs';
 import { reject } from './lib/stand-in.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
@@ -44,6 +45,8 @@ test('each bridge member carries its command and arguments', async (t) => {
       { message: '在吗', scenario: '售后', count: 3 }, AI],
     ['api.ai.generate({ message: "在吗" })', 'ai_generate', { message: '在吗' }, AI],
   ];
+  // The page writes its seeded library once after start-up; the table counts only its own calls.
+  await waitFor(() => shell.callsOf('storage_save').length > 0, 'the seeded library\'s file write');
   for (const [expr, name, args, result] of cases) {
     const before = shell.calls.length;
     const got = await page.evaluate('window.' + expr);

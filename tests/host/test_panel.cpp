@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include "fixtures/fixtures.h"
+#include "library/panel_document.h"
+#include "library/panel_model.h"
 #include "panel/inline_edit.h"
 #include "panel/panel_action.h"
 #include "panel/panel_canvas.h"
@@ -120,7 +123,7 @@ struct Fixture {
     r.load_panel_data = [](std::string_view b) {
       PanelLibrary lib;
       if (b.find('R') != std::string_view::npos) lib.templates.push_back({"srv_1", 1, "问候", "您好", "cat_1", true});
-      if (b.find('C') != std::string_view::npos) lib.sub_cats.push_back({"cat_1", 7, "group_work", "售前"});
+      if (b.find('C') != std::string_view::npos) lib.sub_cats.push_back({"cat_1", "group_work", "售前", 7});
       return lib;
     };
     r.set_panel_model = [this](PanelModel& m, std::vector<ReplyTemplate> t, std::vector<SubCategory> s,
@@ -149,7 +152,7 @@ TEST(PanelState, ANewWindowStartsEmptyWithTheBuiltInGroups) {
   EXPECT_EQ(s.model.groups[0].id, "group_work");
   EXPECT_EQ(s.model.groups[1].id, "group_personal");
   EXPECT_EQ(s.model.group_key, "all");
-  EXPECT_EQ(s.model.sub_cat_key, "");
+  EXPECT_EQ(s.model.sub_cat_filter, "");
   EXPECT_EQ(s.model.selected, -1);
   EXPECT_EQ(s.tab, 0);
   EXPECT_FALSE(s.manage_open);
@@ -201,6 +204,26 @@ TEST(PanelState, WhatANewWindowTakesFromTheDataFile) {
   }
 }
 
+// With the library's own routines, as the program fills them: a saved document becomes the
+// list page's rows under every filter the panel opens with.
+TEST(PanelState, ANewWindowOverASavedDocumentShowsItsRows) {
+  PanelRoutines r;
+  r.default_nav_groups = library::default_nav_groups;
+  r.set_panel_model = library::set_panel_model;
+  r.load_panel_data = library::load_panel_data;
+  r.read_data_file = [](shell::App&) { return std::optional<std::string>(fixtures::native_library_json()); };
+  const PanelState s = new_panel_state(96, r, reinterpret_cast<shell::App*>(0x1000));
+  ASSERT_EQ(s.model.templates.size(), 4u);
+  ASSERT_EQ(s.model.sub_cats.size(), 3u);
+  EXPECT_EQ(s.model.visible, (std::vector<size_t>{0, 1, 2, 3})) << "\"all\" shows every reply in file order";
+  EXPECT_EQ(s.model.selected, -1);
+  const std::optional<ReplyTemplate> second = library::template_at_visible(s.model, 1);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->id, "srv_102");
+  EXPECT_TRUE(second->fav);
+  EXPECT_EQ(second->_cloudId, std::optional<int64_t>(102));
+}
+
 TEST(PanelState, MissingRoutinesLeaveAnEmptyLibrary) {
   Fixture f;
   f.bytes = "RC";
@@ -210,7 +233,9 @@ TEST(PanelState, MissingRoutinesLeaveAnEmptyLibrary) {
   r = f.routines();
   r.set_panel_model = nullptr;
   EXPECT_TRUE(new_panel_state(96, r, f.app).model.templates.empty());
-  EXPECT_TRUE(new_panel_state(96, PanelRoutines{}, f.app).model.groups.empty());
+  const PanelState bare = new_panel_state(96, PanelRoutines{}, f.app);
+  EXPECT_TRUE(bare.model.templates.empty());
+  EXPECT_EQ(bare.model.groups.size(), 2u) << "the model's own built-in pair";
 }
 
 TEST(PanelState, TheCellReportsItsAbsence) {
