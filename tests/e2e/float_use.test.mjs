@@ -12,7 +12,7 @@ import { launchBrowser, launchEngine } from './lib/browser.mjs';
 import { startCloud } from './lib/cloud.mjs';
 import { startFakeChat } from './lib/fake-chat.mjs';
 import { exposeModules, openFloat, started } from './lib/float-page.mjs';
-import { checkCalls, freePort, logIn, startProgram, waitFor } from './lib/program.mjs';
+import { checkCalls, dataFile, freePort, logIn, startProgram, waitFor } from './lib/program.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 import { watchPage } from './lib/stand-in.mjs';
 
@@ -47,6 +47,7 @@ test('log in, use a reply in the chat, and see another device\'s change', async 
   t.after(() => cloud.stop());
   const login = (plat) => cloud.request('POST', '/auth/login', { ...DEMO, accountCode: '1001', plat, deviceId: 'e2e-' + plat });
   const desktop = await login('desktop');
+  fs.rmSync(dataFile(), { force: true });  // no library of an earlier run on this machine
   const program = startProgram({}, { cloud, pagePort: await freePort() });
   t.after(() => program.stop());
   const browser = await launchBrowser();
