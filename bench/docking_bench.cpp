@@ -51,7 +51,7 @@ struct Loop {
   std::atomic<bool> stop{false};
   std::atomic<DWORD> id{0};
   std::thread thread;
-  Loop(shell::App& app, std::atomic<bool>& wake)
+  Loop(shell::App& app, vel::Signal& wake)
       : thread([&app, &wake, this] {
           id = GetCurrentThreadId();
           webui::run_docking_loop(app, wake, vel::real_clock(), stop);
@@ -144,7 +144,7 @@ int wmain(int argc, wchar_t** argv) {
 
   DWORD loop_id = 0;
   shell::run_on_loop(app, [&] { loop_id = GetCurrentThreadId(); });
-  std::atomic<bool> hook_wake{false}, no_wake{false};
+  vel::Signal hook_wake, no_wake;
   std::atomic<DWORD> hook_id{0};
   std::thread hook([&] {
     hook_id = GetCurrentThreadId();

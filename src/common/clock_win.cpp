@@ -12,6 +12,7 @@ const Clock& real_clock() {
   static const Clock clock{
       [](Millis d) { Sleep(d.count() > 0 ? static_cast<DWORD>(d.count()) : 0); },
       [] { return std::chrono::steady_clock::now(); },
+      [](Millis d, Signal& signal) { signal.wait_for(d); },
   };
   return clock;
 }

@@ -10,16 +10,16 @@ namespace docking {
 namespace {
 
 // The hook callback gets no context: the flag reaches it through this cell; the first wins.
-std::atomic<std::atomic<bool>*> PUBLISHED_WAKE{nullptr};
+std::atomic<vel::Signal*> PUBLISHED_WAKE{nullptr};
 
 void CALLBACK on_chat_window_event(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
   if (object != OBJID_WINDOW || child != CHILDID_SELF || window == nullptr) return;
-  std::atomic<bool>* wake = PUBLISHED_WAKE.load();
+  vel::Signal* wake = PUBLISHED_WAKE.load();
   if (wake == nullptr) return;
   DWORD pid = 0;
   if (GetWindowThreadProcessId(window, &pid) == 0 || pid == 0) return;
   try {
-    if (chat::is_chat_process(pid)) wake->exchange(true);
+    if (chat::is_chat_process(pid)) wake->raise();
   } catch (...) {
     // Nothing may leave a WinEvent callback.
   }
@@ -27,8 +27,8 @@ void CALLBACK on_chat_window_event(HWINEVENTHOOK, DWORD, HWND window, LONG objec
 
 }  // namespace
 
-bool win_event_watch_loop(std::atomic<bool>* wake) {
-  std::atomic<bool>* unset = nullptr;
+bool win_event_watch_loop(vel::Signal* wake) {
+  vel::Signal* unset = nullptr;
   PUBLISHED_WAKE.compare_exchange_strong(unset, wake);
   HWINEVENTHOOK hook = SetWinEventHook(EVENT_SYSTEM_MINIMIZESTART, EVENT_OBJECT_LOCATIONCHANGE, nullptr,
                                        on_chat_window_event, 0, 0, WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);

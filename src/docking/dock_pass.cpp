@@ -2,6 +2,7 @@
 #include "docking/dock_pass.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace docking {
 
@@ -12,6 +13,38 @@ std::chrono::milliseconds pass_pause(const LoopCounters& counters) {
 bool pass_works(LoopCounters& counters, bool woken) {
   ++counters.pass;
   return counters.pass % 20 == 0 || woken || counters.pass <= counters.grace;
+}
+
+uint32_t passes_without_work(const LoopCounters& counters) {
+  const uint32_t next = counters.pass + 1;  // wraps as the counter does; pass 0 works
+  if (next <= counters.grace || next % 20 == 0) return 0;
+  const uint32_t to_twentieth = 20 - next % 20;
+  const uint32_t before_wrap = std::numeric_limits<uint32_t>::max() - next + 1;
+  return std::min(to_twentieth, before_wrap);
+}
+
+void run_pass_loop(const vel::Clock& clock, vel::Signal& wake, const std::atomic<bool>& stop,
+                   const std::function<void(LoopCounters&)>& work) {
+  LoopCounters counters;
+  while (!stop.load()) {
+    const std::chrono::milliseconds pause = pass_pause(counters);
+    const uint32_t idle = passes_without_work(counters);
+    if (idle > 0 && !wake.raised()) {
+      // One wait through the idle passes' pauses and the working pass's own.
+      const auto start = clock.now();
+      vel::pause_unless_raised(clock, pause * (idle + 1), wake);
+      if (!wake.raised()) {
+        counters.pass += idle;
+        if (pass_works(counters, false)) work(counters);
+        continue;
+      }
+      // Cut short: the passes whose pauses ended before the event count; the next one works.
+      const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - start);
+      counters.pass += static_cast<uint32_t>(std::min<int64_t>(idle, std::max<int64_t>(0, waited / pause)));
+    }
+    clock.sleep(pause);
+    if (pass_works(counters, wake.take())) work(counters);
+  }
 }
 
 PassDecision decide_pass(const PassFlags& flags, const LoopCounters& counters, const PassReads& reads) {

@@ -2,12 +2,15 @@
 // the shared flags and what it reads of the desktop, what it does and which flags it writes, in
 // order. The reads are asked lazily and in order, so a pass reads only what its path needs.
 #pragma once
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 #include "chat/chat_finder.h"
+#include "common/clock.h"
+#include "common/signal.h"
 
 namespace docking {
 
@@ -22,6 +25,16 @@ struct LoopCounters {
 std::chrono::milliseconds pass_pause(const LoopCounters& counters);
 // Counts the pass; true when it works: every 20th pass, after a chat-window event, or in grace.
 bool pass_works(LoopCounters& counters, bool woken);
+// How many of the next passes would not work unless a chat-window event came first.
+uint32_t passes_without_work(const LoopCounters& counters);
+
+// The loop until `stop`: a pause before every pass, the wake flag taken by every pass, and each
+// working pass handed to `work`, which may change the counters. The passes that would not work
+// and the next one are paused through in one wait that a raised flag cuts short, and counted as
+// if each had paused alone; so the idle loop wakes about six times a second, not 125, and the
+// working passes keep their numbers and their pace.
+void run_pass_loop(const vel::Clock& clock, vel::Signal& wake, const std::atomic<bool>& stop,
+                   const std::function<void(LoopCounters&)>& work);
 
 // The flags as the pass finds them at its start.
 struct PassFlags {

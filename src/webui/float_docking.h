@@ -6,14 +6,15 @@
 #include <string>
 
 #include "common/clock.h"
+#include "common/signal.h"
 #include "shell/app.h"
 
 namespace webui {
 
 // The docking thread; never returns. `wake` is set by the hook when a chat window changed.
-void docking_loop(shell::App* app, std::atomic<bool>* wake);
+void docking_loop(shell::App* app, vel::Signal* wake);
 // The same loop with its clock given, ending when `stop` becomes true (tests, benchmarks).
-void run_docking_loop(shell::App& app, std::atomic<bool>& wake, const vel::Clock& clock, const std::atomic<bool>& stop);
+void run_docking_loop(shell::App& app, vel::Signal& wake, const vel::Clock& clock, const std::atomic<bool>& stop);
 // Starts the docking thread and the window-event hook thread that wakes it.
 void start_docking_threads(shell::App& app);
 

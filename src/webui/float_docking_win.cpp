@@ -121,18 +121,13 @@ void run_pass(shell::App& app, docking::LoopCounters& counters, docking::ZOrderM
 
 }  // namespace
 
-void run_docking_loop(shell::App& app, std::atomic<bool>& wake, const vel::Clock& clock, const std::atomic<bool>& stop) {
-  docking::LoopCounters counters;
+void run_docking_loop(shell::App& app, vel::Signal& wake, const vel::Clock& clock, const std::atomic<bool>& stop) {
   docking::ZOrderMemory z_order;
-  while (!stop.load()) {
-    clock.sleep(docking::pass_pause(counters));
-    const bool woken = wake.exchange(false);
-    if (!docking::pass_works(counters, woken)) continue;
-    run_pass(app, counters, z_order, clock);
-  }
+  docking::run_pass_loop(clock, wake, stop,
+                         [&](docking::LoopCounters& counters) { run_pass(app, counters, z_order, clock); });
 }
 
-void docking_loop(shell::App* app, std::atomic<bool>* wake) {
+void docking_loop(shell::App* app, vel::Signal* wake) {
   static const std::atomic<bool> never{false};
   run_docking_loop(*app, *wake, vel::real_clock(), never);
 }
@@ -154,7 +149,7 @@ SnapOutcome snap_to_wechat(shell::App& app) {
 
 void start_docking_threads(shell::App& app) {
   // Lives until exit, shared by the two threads.
-  static std::atomic<bool> wake{false};
+  static vel::Signal wake;
   shell::App* a = &app;
   vel::start_detached("docking", [a] { docking_loop(a, &wake); });
   vel::start_detached("window-event hook", [] { docking::win_event_watch_loop(&wake); });

@@ -2,6 +2,9 @@
 // the flags and the desktop, what a pass does and in which order, and what it reads when.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -85,6 +88,132 @@ constexpr auto None = ChatWindowState::NotFound;
 using A = PassAction;
 const std::vector<PassAction> kCollapse{A::LogCollapse, A::ClearManual,        A::HideFloat,      A::ShowBall,
                                         A::SetBall,     A::SetCollapsedBySnap, A::ScheduleUnload, A::ForgetDocked};
+
+TEST(DockPass, PassesWithoutWorkUpToTheNextWorkingOne) {
+  const uint32_t max = std::numeric_limits<uint32_t>::max();
+  struct Case {
+    const char* name;
+    LoopCounters counters;
+    uint32_t idle;
+  };
+  const Case cases[] = {
+      {"from the start: passes 1 to 19", {0, 0, 0}, 19},
+      {"pass 20 is next", {19, 0, 0}, 0},
+      {"after a working pass", {20, 0, 0}, 19},
+      {"in grace every pass works", {100, 160, 0}, 0},
+      {"the last pass of grace is next", {159, 160, 0}, 0},
+      {"grace over", {160, 160, 0}, 19},
+      {"before the counter wraps: pass 0 works", {max - 3, 0, 0}, 3},
+      {"the counter wrapped", {0, 0, 0}, 19},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(docking::passes_without_work(c.counters), c.idle);
+  }
+}
+
+// Virtual time for the loop: sleeps and waits pass no real time; chat-window events at given
+// instants raise the wake flag, cutting a wait short.
+struct EventClock {
+  std::vector<int64_t> events;  // ms, ascending
+  size_t next_event = 0;
+  int64_t now_ms = 0;
+  int calls = 0;
+  vel::Signal* wake = nullptr;
+
+  void advance(int64_t d, bool cut_short) {
+    ++calls;
+    const int64_t end = now_ms + d;
+    if (next_event < events.size() && events[next_event] <= end) {
+      while (next_event < events.size() && events[next_event] <= end) {
+        if (cut_short) {
+          now_ms = std::max(now_ms, events[next_event]);
+          ++next_event;
+          wake->raise();
+          return;
+        }
+        ++next_event;
+      }
+      wake->raise();
+    }
+    now_ms = end;
+  }
+  vel::Clock clock() {
+    return {[this](vel::Millis d) { advance(d.count(), false); },
+            [this] { return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(now_ms); },
+            [this](vel::Millis d, vel::Signal&) { advance(d.count(), true); }};
+  }
+};
+
+// What a pass does to the counters: at the passes listed the user is in our window (grace and
+// back-off), at the others the back-off ends.
+void fake_pass(LoopCounters& c, const std::vector<uint32_t>& in_our_window) {
+  if (std::find(in_our_window.begin(), in_our_window.end(), c.pass) != in_our_window.end()) {
+    c.grace = c.pass + 60;
+    c.backoff = std::min<uint32_t>(c.backoff + 1, 10);
+  } else {
+    c.backoff = 0;
+  }
+}
+
+// The loop as a pause before every single pass would run it: the passes that work.
+std::vector<uint32_t> passes_of_a_plain_loop(const std::vector<int64_t>& events, int64_t until_ms,
+                                             const std::vector<uint32_t>& in_our_window) {
+  std::vector<uint32_t> worked;
+  LoopCounters c;
+  int64_t now = 0;
+  size_t next = 0;
+  while (now < until_ms) {
+    now += docking::pass_pause(c).count();
+    bool woken = false;
+    while (next < events.size() && events[next] <= now) woken = true, ++next;
+    if (docking::pass_works(c, woken)) {
+      worked.push_back(c.pass);
+      fake_pass(c, in_our_window);
+    }
+  }
+  return worked;
+}
+
+TEST(DockPass, TheLoopSleepsThroughIdlePassesYetWorksTheSamePasses) {
+  struct Case {
+    const char* name;
+    std::vector<int64_t> events;
+    std::vector<uint32_t> in_our_window;
+  };
+  const Case cases[] = {
+      {"no event", {}, {}},
+      {"an event in an idle stretch", {50}, {}},
+      {"two events in one stretch, one in the next", {51, 53, 300}, {}},
+      {"events a pass apart", {100, 109, 118, 127}, {}},
+      {"the user in our window, then grace at the slow pace", {}, {40}},
+      {"an event during grace and after it", {700, 4000}, {40}},
+  };
+  const int64_t until = 6000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EventClock time;
+    time.events = c.events;
+    vel::Signal wake;
+    time.wake = &wake;
+    const vel::Clock clock = time.clock();
+    std::atomic<bool> stop{false};
+    std::vector<uint32_t> worked;
+    docking::run_pass_loop(clock, wake, stop, [&](LoopCounters& counters) {
+      worked.push_back(counters.pass);
+      fake_pass(counters, c.in_our_window);
+      if (time.now_ms >= until) stop = true;
+    });
+    const std::vector<uint32_t> plain = passes_of_a_plain_loop(c.events, until, c.in_our_window);
+    ASSERT_GE(worked.size(), plain.size() - 1);
+    EXPECT_EQ(std::vector<uint32_t>(worked.begin(), worked.begin() + static_cast<long>(plain.size() - 1)),
+              std::vector<uint32_t>(plain.begin(), plain.end() - 1));
+    if (c.events.empty() && c.in_our_window.empty()) {
+      EXPECT_LE(time.calls, static_cast<int>(worked.size()) + 1)
+          << "idle, the loop pauses once per working pass, not twenty times";
+    }
+  }
+}
 
 TEST(DockPass, WhatEachSituationDoes) {
   const LoopCounters before{500, 0, 3};

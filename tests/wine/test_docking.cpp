@@ -27,7 +27,7 @@ using testing_support::wait_until;
 
 // The docking loop on a thread of its own until this goes.
 struct DockingLoop {
-  std::atomic<bool> wake{false};
+  vel::Signal wake;
   std::atomic<bool> stop{false};
   std::thread thread;
   explicit DockingLoop(shell::App& app, const vel::Clock& clock = vel::real_clock())
@@ -286,7 +286,7 @@ TEST_F(Docking, ShowingThePanelLeavesTheKeyboardWithTheChatWindow) {
 }
 
 TEST_F(Docking, TheHookWakesTheLoopForChatWindowsOnly) {
-  static std::atomic<bool> wake{false};
+  static vel::Signal wake;
   std::atomic<DWORD> hook_thread{0};
   bool installed = false;
   std::thread hook([&] {
@@ -301,7 +301,7 @@ TEST_F(Docking, TheHookWakesTheLoopForChatWindowsOnly) {
   int x = 100;
   ASSERT_TRUE(wait_until([&] {
     move_to(chat->hwnd, x += 10, 100);
-    return wake.exchange(false);
+    return wake.take();
   }));
 
   struct Case {
@@ -320,9 +320,9 @@ TEST_F(Docking, TheHookWakesTheLoopForChatWindowsOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Sleep(200);  // events still on their way from the step before
-    wake = false;
+    wake.take();
     c.act();
-    EXPECT_EQ(wait_until([&] { return wake.load(); }, 500ms), c.wakes);
+    EXPECT_EQ(wait_until([&] { return wake.raised(); }, 500ms), c.wakes);
   }
 
   PostThreadMessageW(hook_thread, WM_QUIT, 0, 0);
