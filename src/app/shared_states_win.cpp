@@ -1,12 +1,14 @@
-// The shell::shared states every run registers with the shell, and the routines the session hands over
-// to once it has changed.
+// The shell::shared states every run registers with the shell, the routines the session hands over
+// to once it has changed, and the routines of the native panel's client and workers.
 #include <memory>
 
 #include "app/commands.h"
+#include "app/panel_inbox.h"
 #include "app/screen_switch.h"
 #include "app/states.h"
 #include "common/thread.h"
 #include "docking/panel_flags.h"
+#include "library/cloud_sync.h"
 #include "library/panel_client.h"
 #include "session/auth_state.h"
 #include "session/session.h"
@@ -27,17 +29,26 @@ std::function<bool(shell::App&)> on_thread(void (*body)(shell::App&)) {
   };
 }
 
+// Every change of session moves the panel's session number first, so that what its workers
+// fetched for the session before is dropped when it arrives.
+std::function<bool(shell::App&)> moving_session(std::function<bool(shell::App&)> then) {
+  return [then = std::move(then)](shell::App& application) {
+    library::move_session();
+    return then(application);
+  };
+}
+
 session::SessionRoutines session_routines() {
   session::SessionRoutines r;
-  r.on_logged_in = on_thread(on_login_success);
-  r.on_session_expired = on_thread(relogin_switch_later);
+  r.on_logged_in = moving_session(on_thread(on_login_success));
+  r.on_session_expired = moving_session(on_thread(relogin_switch_later));
   const auto switch_later = on_thread(logout_switch_later);
-  r.on_logged_out = [switch_later](shell::App& application) {
+  r.on_logged_out = moving_session([switch_later](shell::App& application) {
     shell::state<docking::BallState>(application).value.exchange(false);
     shell::state<docking::ManualShowState>(application).value.exchange(false);
     docking::COLLAPSED_BY_SNAP.exchange(false);
     return switch_later(application);
-  };
+  });
   return r;
 }
 
@@ -47,6 +58,17 @@ library::PanelClientRoutines panel_client_routines() {
   // the handle; before that there is no session to send.
   r.current_token = [] { return library::session_token(shell::APP_HANDLE.load()); };
   r.open_url = [](const std::string& url) { (void)shell::open_url(url); };
+  return r;
+}
+
+// The panel's workers ask through its client and hand their results to the panel's window.
+library::PanelSyncRoutines panel_sync_routines() {
+  library::PanelSyncRoutines r;
+  r.request = [](std::string_view method, std::string_view path, std::optional<nlohmann::json> body) {
+    return library::panel_api_request(method, path, std::move(body));
+  };
+  r.post = post_to_panel;
+  r.current_token = library::current_token;
   return r;
 }
 
@@ -62,6 +84,7 @@ void register_shared_states(shell::ManagedStates& states) {
   states.manage(std::make_shared<session::AuthState>());
   session::set_session_routines(session_routines());
   library::set_panel_client_routines(panel_client_routines());
+  library::set_panel_sync_routines(panel_sync_routines());
 }
 
 }  // namespace app

@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/memory_reclaim.h"
+#include "app/panel_inbox.h"
 #include "app/saved_session.h"
 #include "app/screen_switch.h"
 #include "app/single_instance.h"
@@ -22,6 +23,7 @@
 #include "common/thread.h"
 #include "config/identity.h"
 #include "docking/panel_flags.h"
+#include "library/cloud_sync.h"
 #include "library/panel_document.h"
 #include "library/panel_model.h"
 #include "panel/panel_routines.h"
@@ -63,6 +65,8 @@ panel::PanelRoutines panel_routines(shell::App& application) {
   r.default_nav_groups = library::default_nav_groups;
   r.set_panel_model = library::set_panel_model;
   r.load_panel_data = library::load_panel_data;
+  r.refresh_from_cloud = library::refresh_from_cloud;
+  r.apply_worker_results = apply_panel_inbox;
   r.read_data_file = [](shell::App& a) -> std::optional<std::string> {
     const storage::LocalPath path = storage::data_file_path(a);
     if (!path) return std::nullopt;

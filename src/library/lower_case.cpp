@@ -6,22 +6,15 @@
 #include <iterator>
 #include <vector>
 
+#include "common/case_map.h"
 #include "common/text.h"
 
 namespace library {
 
 namespace {
 
-struct LowerRun {
-  char32_t first;
-  uint32_t count;
-  uint32_t stride;
-  int32_t delta;
-};
-struct LowerMulti {
-  char32_t from;
-  char32_t to[3];
-};
+using LowerRun = vel::CaseRun;
+using LowerMulti = vel::CaseMulti;
 struct CodeRange {
   char32_t first;
   char32_t last;
@@ -43,27 +36,7 @@ bool in_ranges(const CodeRange (&ranges)[N], char32_t c) {
 bool is_cased(char32_t c) { return in_ranges(kCased, c); }
 bool is_case_ignorable(char32_t c) { return in_ranges(kCaseIgnorable, c); }
 
-void append_lower(std::string& out, char32_t c) {
-  const auto* multi = std::lower_bound(std::begin(kLowerMulti), std::end(kLowerMulti), c,
-                                       [](const LowerMulti& m, char32_t v) { return m.from < v; });
-  if (multi != std::end(kLowerMulti) && multi->from == c) {
-    for (char32_t l : multi->to)
-      if (l) vel::append_utf8(out, l);
-    return;
-  }
-  // Runs are sorted by their first character and do not overlap.
-  const auto* run = std::upper_bound(std::begin(kLowerRuns), std::end(kLowerRuns), c,
-                                     [](char32_t v, const LowerRun& r) { return v < r.first; });
-  if (run != std::begin(kLowerRuns)) {
-    --run;
-    const char32_t offset = c - run->first;
-    if (offset % run->stride == 0 && offset / run->stride < run->count) {
-      vel::append_utf8(out, static_cast<char32_t>(static_cast<int32_t>(c) + run->delta));
-      return;
-    }
-  }
-  vel::append_utf8(out, c);
-}
+void append_lower(std::string& out, char32_t c) { vel::append_case_mapped(out, c, kLowerRuns, kLowerMulti); }
 
 // A capital sigma is final when a cased letter comes before it and none after it, case-ignorable
 // characters (apostrophes, marks, ...) skipped on both sides.

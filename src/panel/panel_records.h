@@ -1,5 +1,5 @@
-// The plain records the panel holds: the reply library (the library's own records), the
-// account, the open dialog, option rows, AI result cards and the form fields. No behaviour
+// The plain records the panel holds: the reply library, the account and the AI cards (the
+// library's own records), the open dialog, option rows, AI result cards and the form fields. No behaviour
 // lives here.
 #pragma once
 #include <cstddef>
@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "library/account.h"
 #include "library/panel_document.h"
 #include "library/panel_model.h"
+#include "library/panel_msg.h"
 
 namespace panel {
 
@@ -21,19 +23,9 @@ using NavGroup = library::NavGroup;
 using PanelModel = library::PanelModel;
 using PanelLibrary = library::PanelData;
 
-// The logged-in user and the team members; carried whole, read by the management page only.
-struct AccountInfo {
-  std::string phone;
-  std::string name;
-  std::string role;
-  bool admin = false;
-};
-struct SubAccount {
-  int64_t id = 0;
-  std::string account_code;
-  std::string name;
-  std::string status = "active";
-};
+// The logged-in user and the team members, as the library reads them from the server.
+using AccountInfo = library::AccountInfo;
+using SubAccount = library::SubAccount;
 
 // The one modal dialog. The kind numbers are the panel's own and go nowhere.
 enum class DialogKind : uint32_t { None = 0, ScriptEditor = 1, CategoryEditor = 2, NewSubAccount = 4 };
@@ -49,11 +41,8 @@ struct OptionItem {
   std::string value;
 };
 
-// One AI result card.
-struct AiResultItem {
-  std::string label;  // a reply style's name, or "回复"
-  std::string text;
-};
+// One AI result card, as the library makes them from an answer.
+using AiResultItem = library::AiResultItem;
 
 // Every panel input's text by field name. Entries are added or replaced, never removed.
 using FormFields = std::map<std::string, std::string, std::less<>>;

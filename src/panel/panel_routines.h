@@ -1,5 +1,5 @@
 // What the panel calls in other subsystems: the application handle it keeps, the reply
-// library's model, the data file and the cloud refresh. Filled by the program at start-up
+// library's model, the data file, the cloud refresh and the workers' results. Filled by the program at start-up
 // before the panel is first shown; tests hand in fakes. An empty member does nothing (or
 // yields nothing).
 #pragma once
@@ -15,6 +15,8 @@ namespace shell { struct App; }
 
 namespace panel {
 
+struct PanelState;
+
 struct PanelRoutines {
   // Kept by the first show; the data file and the shared states are reached through it.
   shell::App* app = nullptr;
@@ -28,9 +30,11 @@ struct PanelRoutines {
   std::function<std::optional<std::string>(shell::App&)> read_data_file;
   // The replies and categories of the data file's bytes; an unusable file gives none of either.
   std::function<PanelLibrary(std::string_view bytes)> load_panel_data;
-  // With a saved token, starts the library pull and the account and team fetches; without one
-  // marks the panel logged out. On the panel's UI thread.
-  std::function<void()> refresh_from_cloud;
+  // With a saved token, starts the library pull and the account and team fetches. Whether
+  // there was one: the panel's logged-in mark. On the panel's UI thread.
+  std::function<bool()> refresh_from_cloud;
+  // Applies the worker results waiting for the panel, oldest first; on WM_PANEL_INBOX.
+  std::function<void(PanelState&)> apply_worker_results;
 };
 
 // Set before the panel's thread starts; read on that thread.

@@ -1,6 +1,6 @@
 // The panel's UI thread: window class, creation, the corner request, the follow hook, the
-// message loop, and the window procedure with creation, show, hide, close, refresh, follow,
-// paint and erase.
+// message loop, and the window procedure with creation, show, hide, close, refresh, worker
+// results, follow, paint and erase.
 #include "panel/panel_window_win.h"
 
 #include <dwmapi.h>
@@ -92,7 +92,25 @@ LRESULT on_show(WPARAM wp) {
   vel::logf("[panel] 已显示 rect=({},{},{},{}) 尺寸={}x{} dpi={}", r.left, r.top, r.right, r.bottom, r.right - r.left,
             r.bottom - r.top, whole(state->dpi));
   if (wp != 0) SetForegroundWindow(h);
-  if (panel_routines().refresh_from_cloud) panel_routines().refresh_from_cloud();
+  if (panel_routines().refresh_from_cloud) state->logged_in = panel_routines().refresh_from_cloud();
+  repaint_panel();
+  return 0;
+}
+
+// Without a session nothing is fetched, so the footer's log-in link is painted now; with one,
+// the results repaint when they come.
+LRESULT on_refresh() {
+  PanelState* state = PANEL_STATE.get();
+  if (!state || !panel_routines().refresh_from_cloud) return 0;
+  state->logged_in = panel_routines().refresh_from_cloud();
+  if (!state->logged_in) repaint_panel();
+  return 0;
+}
+
+// Worker results: applied oldest first, then one repaint for the batch.
+LRESULT on_inbox() {
+  if (PanelState* state = PANEL_STATE.get(); state && panel_routines().apply_worker_results)
+    panel_routines().apply_worker_results(*state);
   repaint_panel();
   return 0;
 }
@@ -149,8 +167,9 @@ LRESULT CALLBACK panel_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PANEL_SHOW:
       return on_show(wp);
     case WM_PANEL_REFRESH:
-      if (panel_routines().refresh_from_cloud) panel_routines().refresh_from_cloud();
-      return 0;
+      return on_refresh();
+    case WM_PANEL_INBOX:
+      return on_inbox();
     case WM_PANEL_FOLLOW:
       if (PANEL_STATE.get()) follow_chat_window();
       return 0;

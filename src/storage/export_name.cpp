@@ -5,45 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/case_map.h"
 #include "common/text.h"
 
 namespace storage {
 
 namespace {
 
-struct UpperRun {
-  char32_t first;
-  uint32_t count;
-  uint32_t stride;
-  int32_t delta;
-};
-struct UpperMulti {
-  char32_t from;
-  char32_t to[3];
-};
+using UpperRun = vel::CaseRun;
+using UpperMulti = vel::CaseMulti;
 #include "storage/upper_case_table.inc"
-
-void append_upper(std::string& out, char32_t c) {
-  const auto* multi = std::lower_bound(std::begin(kUpperMulti), std::end(kUpperMulti), c,
-                                       [](const UpperMulti& m, char32_t v) { return m.from < v; });
-  if (multi != std::end(kUpperMulti) && multi->from == c) {
-    for (char32_t u : multi->to)
-      if (u) vel::append_utf8(out, u);
-    return;
-  }
-  // Runs are sorted by their first character and do not overlap.
-  const auto* run = std::upper_bound(std::begin(kUpperRuns), std::end(kUpperRuns), c,
-                                     [](char32_t v, const UpperRun& r) { return v < r.first; });
-  if (run != std::begin(kUpperRuns)) {
-    --run;
-    const char32_t offset = c - run->first;
-    if (offset % run->stride == 0 && offset / run->stride < run->count) {
-      vel::append_utf8(out, static_cast<char32_t>(static_cast<int32_t>(c) + run->delta));
-      return;
-    }
-  }
-  vel::append_utf8(out, c);
-}
 
 }  // namespace
 
@@ -57,7 +28,7 @@ std::string upper_case(std::string_view text) {
       out.push_back(text[pos++]);
       continue;
     }
-    append_upper(out, *c);
+    vel::append_case_mapped(out, *c, kUpperRuns, kUpperMulti);
   }
   return out;
 }

@@ -168,9 +168,11 @@ TEST(DataFile, AWriterKilledAtAnyMomentLeavesReadableData) {
     std::wstring cmd = L"\"" + exe.wstring() + L"\" \"" + f.data.wstring() + L"\"";
     STARTUPINFOW si{sizeof(si)};
     PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+    // No console at all: a hidden one's host would outlive the killed writer holding this
+    // program's output pipe, and the suite would wait on it.
+    ASSERT_TRUE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
                                nullptr, &si, &pi));
-    Sleep(150 + wait_ms(random));  // the process start alone takes about 150 ms here
+    Sleep(300 + wait_ms(random));  // the process start alone takes 150 ms or more here
     TerminateProcess(pi.hProcess, 9);
     WaitForSingleObject(pi.hProcess, 5000);
     DWORD code = 0;

@@ -152,7 +152,10 @@ UINT injected_dpi(HWND) { return g_window_dpi.load(); }
 HWND shown_panel() {
   static const bool routines_set = [] {
     panel::PanelRoutines r;
-    r.refresh_from_cloud = [] { ++g_refreshes; };
+    r.refresh_from_cloud = [] {
+      ++g_refreshes;
+      return false;  // no session: the footer offers the log-in link
+    };
     panel::set_panel_routines(r);
     return true;
   }();

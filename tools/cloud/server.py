@@ -117,6 +117,10 @@ class Request:
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "VelmarinthCloud/1"
+    # Headers and body leave in separate writes; with Nagle's algorithm the body would wait for
+    # the client's delayed acknowledgement (about 40 ms a request), which servers in production
+    # switch off as well.
+    disable_nagle_algorithm = True
     app = None       # set on the class built by serve()
     site_only = False
 

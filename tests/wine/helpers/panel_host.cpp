@@ -15,7 +15,10 @@ int wmain() {
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   static std::atomic<int> refreshes{0};
   panel::PanelRoutines routines;
-  routines.refresh_from_cloud = [] { ++refreshes; };
+  routines.refresh_from_cloud = [] {
+    ++refreshes;
+    return false;
+  };
   panel::set_panel_routines(routines);
 
   std::thread first([] { panel::show_native_panel(false); });

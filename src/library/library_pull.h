@@ -1,0 +1,56 @@
+// Fetching the whole reply library of the logged-in account, page by page, and turning the
+// server's scripts and categories into the panel's records. Blocking; worker threads only.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cloud/api_envelope.h"
+#include "library/panel_model.h"
+
+namespace library {
+
+// One blocking panel request: method, path under the base address, optional JSON body; gives
+// the envelope's `data` or the text for the user. panel_api_request in the program.
+using PanelRequest =
+    std::function<cloud::ApiResult(std::string_view method, std::string_view path, std::optional<nlohmann::json> body)>;
+
+// The three lists of a library, in the server's order.
+struct LibraryLists {
+  std::vector<ReplyTemplate> templates;
+  std::vector<SubCategory> sub_cats;
+  std::vector<NavGroup> groups;
+
+  bool operator==(const LibraryLists&) const = default;
+};
+
+// A pull gives the lists or the text for the user.
+using PullResult = std::variant<LibraryLists, std::string>;
+
+// Pages of 100 scripts are fetched one after another; a server that keeps promising more would
+// otherwise hold the worker for ever.
+inline constexpr int64_t kPullPageCap = 10000;
+inline constexpr int64_t kPullPageSize = 100;
+
+// "/replies?page=N&page_size=100".
+std::string replies_page_path(int64_t page);
+
+// One server script: "srv_<id>" (digit 0 without an integer id), its cloud id, the title
+// ("未命名" when absent, "" kept), the content, "cat_<category_id>" or "" and no favourite mark.
+ReplyTemplate reply_from_cloud(const nlohmann::json& reply);
+// One server category: "cat_<id>", "group_personal" only for the scope "private", the name.
+SubCategory category_from_cloud(const nlohmann::json& category);
+
+// Pages from 1 until the scripts collected reach the reported total or a page is empty, then the
+// category list; the groups are always the two built-in ones. Any failed request fails the whole
+// pull with its text, and so does needing more than `page_cap` pages: nothing half-fetched is
+// ever handed on.
+PullResult pull_library(const PanelRequest& request, int64_t page_cap = kPullPageCap);
+
+}  // namespace library

@@ -1,0 +1,336 @@
+// The panel's pull, refresh, resync and team-member workers against the local cloud: what they
+// send, what they post, when the resyncs ask, and that stale, failed and logged-out answers
+// leave the lists, the account and the data file as they were.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "common/file.h"
+#include "library/cloud_sync.h"
+#include "library/panel_client.h"
+#include "library/panel_data_file.h"
+#include "library/panel_document.h"
+#include "wine/cloud/cloud_client.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using library::PanelMsg;
+using nlohmann::json;
+using std::string;
+using std::vector;
+using testing_support::Cloud;
+
+// The panel's side: a queue the workers post to, and the state and data file the messages are
+// applied to, as the panel's UI thread applies them.
+struct Panel {
+  std::mutex lock;
+  std::condition_variable changed;
+  vector<PanelMsg> inbox;
+
+  library::PanelModel model;
+  bool logged_in = true;
+  std::optional<library::AccountInfo> account;
+  vector<library::SubAccount> sub_accounts;
+  bool ai_busy = false;
+  string ai_message;
+  vector<library::AiResultItem> ai_results;
+  std::optional<string> toast;
+  std::chrono::steady_clock::time_point toast_since{};
+  uint64_t last_pull = 0;
+  std::filesystem::path data_file;
+  size_t saves = 0;
+
+  void post(PanelMsg m) {
+    std::lock_guard g(lock);
+    inbox.push_back(std::move(m));
+    changed.notify_all();
+  }
+  // Waits for `n` messages in all and applies what came, in posting order.
+  bool drain(size_t n, std::chrono::milliseconds limit = 20s) {
+    vector<PanelMsg> taken;
+    {
+      std::unique_lock g(lock);
+      if (!changed.wait_for(g, limit, [&] { return inbox.size() >= n; })) return false;
+      taken = inbox;
+    }
+    for (PanelMsg& m : taken) {
+      library::InboxTarget t{model,      logged_in, account, sub_accounts, ai_busy, ai_message,
+                             ai_results, toast,     toast_since, last_pull, false, 4};
+      if (library::apply_panel_msg(t, std::move(m), library::session_number(), std::chrono::steady_clock::now())) {
+        ++saves;
+        library::write_panel_data_file(data_file, library::panel_document_text(model.sub_cats, model.templates));
+      }
+    }
+    return true;
+  }
+  vector<PanelMsg> messages() {
+    std::lock_guard g(lock);
+    return inbox;
+  }
+  string file_text() const { return vel::read_whole_file(data_file).bytes.value_or("(none)"); }
+};
+
+double unix_seconds() {
+  return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+struct LibrarySync : ::testing::Test {
+  Cloud cloud = Cloud::from_environment();
+  std::optional<string> token;
+  Panel panel;
+  int64_t category = 0;
+
+  void SetUp() override {
+    if (!cloud.usable()) GTEST_FAIL() << "VELMARINTH_API must name the local cloud";
+    cloud.reset();
+    token = cloud.login("13900000501").token;
+    ASSERT_FALSE(token->empty());
+    library::PanelClientRoutines client;
+    client.current_token = [this] { return token; };
+    library::set_panel_client_routines(client);
+    library::PanelSyncRoutines sync;
+    sync.request = [](std::string_view m, std::string_view p, std::optional<json> b) {
+      return library::panel_api_request(m, p, std::move(b));
+    };
+    sync.post = [this](PanelMsg m) { panel.post(std::move(m)); };
+    sync.current_token = library::current_token;
+    library::set_panel_sync_routines(sync);
+
+    // The panel held one script and one category before, and its file says so.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    panel.data_file = std::filesystem::path(temp) / ("library-sync-" + std::to_string(GetCurrentProcessId()) + ".json");
+    library::set_panel_model(panel.model, {{"srv_9", 9, "旧话术", "旧", "cat_1", true}},
+                             {{"cat_1", "group_work", "旧分类", 1}}, library::default_nav_groups());
+    panel.account = library::AccountInfo{"138", "旧", "owner", true};
+    panel.sub_accounts = {{5, "1002", "小王", "active"}};
+    ASSERT_TRUE(library::write_panel_data_file(
+        panel.data_file, library::panel_document_text(panel.model.sub_cats, panel.model.templates)));
+
+    category = api("POST", "/categories", {{"name", "售前"}, {"scope", "shared"}})["id"].get<int64_t>();
+    clear_log();
+  }
+  void TearDown() override {
+    // Workers still running post into a panel that is about to go.
+    library::set_panel_sync_routines({});
+    library::set_panel_client_routines({});
+    std::error_code ec;
+    std::filesystem::remove(panel.data_file, ec);
+  }
+
+  // An API call with the account's token; the data of a successful answer.
+  json api(const string& method, const string& path, const json& body = nullptr) {
+    auto c = cloud.client();
+    httplib::Headers h = {{"Authorization", "Bearer " + *token}};
+    httplib::Result r = method == "GET" ? c.Get("/api" + path, h) : c.Post("/api" + path, h, body.dump(), "application/json");
+    if (!r) return nullptr;
+    auto doc = json::parse(r->body, nullptr, false);
+    EXPECT_EQ(doc.value("code", -1), 0) << r->body;
+    return doc.value("data", json(nullptr));
+  }
+  void add_replies(int count, const string& prefix = "话术") {
+    for (int done = 0; done < count;) {
+      json items = json::array();
+      for (int i = 0; i < 1000 && done < count; ++i, ++done)
+        items.push_back({{"title", prefix + std::to_string(done)}, {"content", "内容"}, {"category_id", category}});
+      api("POST", "/replies/importBulk", {{"items", items}});
+    }
+  }
+  json logged(const string& path = "") { return cloud.call("GET", "/__test/requests" + (path.empty() ? "" : "?path=" + path)); }
+  void clear_log() { cloud.call("DELETE", "/__test/requests"); }
+  void clear_faults() { cloud.call("DELETE", "/__test/faults"); }
+
+  // The panel's state is what it was before.
+  void expect_unchanged(const string& file_before) {
+    ASSERT_EQ(panel.model.templates.size(), 1u);
+    EXPECT_EQ(panel.model.templates[0].id, "srv_9");
+    ASSERT_EQ(panel.model.sub_cats.size(), 1u);
+    EXPECT_EQ(panel.model.sub_cats[0].id, "cat_1");
+    EXPECT_EQ(panel.saves, 0u);
+    EXPECT_EQ(panel.file_text(), file_before);
+  }
+};
+
+string failed_text(const PanelMsg& m) {
+  const auto* f = std::get_if<PanelMsg::Failed>(&m.body);
+  return f ? f->text : "(not a failure)";
+}
+
+TEST_F(LibrarySync, LoggedOutAShowAsksNothing) {
+  token.reset();
+  EXPECT_FALSE(library::refresh_from_cloud());
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(logged(), json::array());
+  EXPECT_TRUE(panel.messages().empty());
+}
+
+TEST_F(LibrarySync, ARefreshFillsTheListsTheAccountAndTheFile) {
+  add_replies(3);
+  api("POST", "/auth/subaccounts", {{"accounts", {{{"name", "小张"}, {"password", "abcdef"}}}}});
+  clear_log();
+  ASSERT_TRUE(library::refresh_from_cloud());
+  ASSERT_TRUE(panel.drain(3));
+  ASSERT_EQ(panel.model.templates.size(), 3u);
+  EXPECT_EQ(panel.model.templates[0].subCat, "cat_" + std::to_string(category));
+  ASSERT_EQ(panel.model.sub_cats.size(), 1u);
+  EXPECT_EQ(panel.model.sub_cats[0].name, "售前");
+  ASSERT_TRUE(panel.account);
+  EXPECT_EQ(panel.account->phone, "13900000501");
+  EXPECT_TRUE(panel.account->admin);
+  ASSERT_EQ(panel.sub_accounts.size(), 1u);
+  EXPECT_EQ(panel.sub_accounts[0].name, "小张");
+  EXPECT_EQ(panel.saves, 1u);
+  EXPECT_NE(panel.file_text().find("话术2"), string::npos);
+  EXPECT_EQ(logged("/replies").size(), 1u);
+  EXPECT_EQ(logged("/categories").size(), 1u);
+}
+
+TEST_F(LibrarySync, ARefusedSessionChangesNothingButTheMembers) {
+  const string before = panel.file_text();
+  cloud.fault({{"path", "*"}, {"status", 401}, {"json", {{"code", 40100}, {"message", "登录已过期，请重新登录"}}}});
+  ASSERT_TRUE(library::refresh_from_cloud());
+  ASSERT_TRUE(panel.drain(3));
+  clear_faults();
+  size_t failures = 0;
+  for (const PanelMsg& m : panel.messages())
+    if (std::holds_alternative<PanelMsg::Failed>(m.body)) {
+      ++failures;
+      EXPECT_EQ(failed_text(m), "登录已过期，请重新登录");
+    }
+  EXPECT_EQ(failures, 2u);
+  EXPECT_EQ(panel.toast, "登录已过期，请重新登录");
+  EXPECT_TRUE(panel.logged_in);
+  EXPECT_EQ(panel.account->phone, "138") << "the account stays";
+  EXPECT_TRUE(panel.sub_accounts.empty()) << "a failed member list empties it";
+  expect_unchanged(before);
+}
+
+TEST_F(LibrarySync, EveryFailedRequestFailsThePull) {
+  add_replies(150);
+  struct Case {
+    const char* why;
+    vector<json> faults;
+    string error;  // a prefix when it ends with "："
+  };
+  const Case cases[] = {
+      {"the categories answer 502", {{{"path", "/categories"}, {"status", 502}, {"times", 1}}}, "模拟故障（HTTP 502）"},
+      {"the categories answer an HTML page", {{{"path", "/categories"}, {"body", "<html>x</html>"}, {"times", 1}}}, "请求失败"},
+      {"the categories' connection drops", {{{"path", "/categories"}, {"drop", true}, {"times", 1}}}, "请求失败："},
+      {"page 2 fails behind a page 1 that passes",
+       {{{"path", "/replies"}, {"delay_ms", 1}, {"times", 1}},
+        {{"path", "/replies"}, {"status", 401}, {"json", {{"code", 40100}, {"message", "x"}}}, {"times", 1}}},
+       "登录已过期，请重新登录"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    clear_faults();
+    clear_log();
+    for (const json& f : c.faults) cloud.fault(f);
+    const library::PullResult r = library::pull_library(library::panel_sync_routines().request);
+    ASSERT_TRUE(std::holds_alternative<string>(r));
+    const string& error = std::get<string>(r);
+    if (c.error.ends_with("：")) {
+      EXPECT_TRUE(error.starts_with(c.error)) << error;
+    } else {
+      EXPECT_EQ(error, c.error);
+    }
+  }
+  // The last case asked no categories.
+  EXPECT_EQ(logged("/categories"), json::array());
+  EXPECT_EQ(logged("/replies").size(), 2u);
+  clear_faults();
+}
+
+TEST_F(LibrarySync, EachResyncPullsSevenHundredMillisecondsAfterItsCall) {
+  vector<double> called;
+  for (int i = 0; i < 3; ++i) {
+    called.push_back(unix_seconds());
+    library::resync_later();
+    std::this_thread::sleep_for(150ms);
+  }
+  ASSERT_TRUE(panel.drain(3));
+  const json pulls = logged("/replies");
+  ASSERT_EQ(pulls.size(), 3u) << pulls;
+  for (size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(pulls[i]["time"].get<double>() - called[i], 0.695);
+    EXPECT_TRUE(std::holds_alternative<PanelMsg::Reload>(panel.messages()[i].body));
+  }
+}
+
+TEST_F(LibrarySync, AMemberCreationIsPulledBackOnlyOnceItsRequestHasFinished) {
+  cloud.fault({{"path", "/auth/subaccounts"}, {"method", "POST"}, {"delay_ms", 2000}, {"times", 1}});
+  library::create_sub_account("", "  abcdef  ");
+  ASSERT_TRUE(panel.drain(2, 15s));
+  const json log = logged();
+  ASSERT_EQ(log.size(), 3u) << log;
+  EXPECT_EQ(log[0]["method"], "POST");
+  EXPECT_EQ(log[0]["path"], "/api/auth/subaccounts");
+  EXPECT_EQ(log[0]["body"], R"({"accounts":[{"name":"","password":"  abcdef  "}]})");
+  EXPECT_EQ(log[1]["path"], "/api/replies");
+  EXPECT_EQ(log[2]["path"], "/api/categories");
+  EXPECT_GE(log[1]["time"].get<double>() - log[0]["time"].get<double>(), 2.69) << "the change's 2 s, then 700 ms";
+
+  const auto msgs = panel.messages();
+  ASSERT_TRUE(std::holds_alternative<PanelMsg::Notice>(msgs[0].body));
+  EXPECT_EQ(std::get<PanelMsg::Notice>(msgs[0].body).text, "子账号已创建");
+  EXPECT_TRUE(std::holds_alternative<PanelMsg::Reload>(msgs[1].body));
+  EXPECT_EQ(panel.sub_accounts.size(), 1u) << "the member list is left as it was";
+  const json members = api("GET", "/auth/subaccounts")["subaccounts"];
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_TRUE(members[0]["name"].get<string>().starts_with("员工")) << members;
+}
+
+TEST_F(LibrarySync, AMemberDeletionKeepsTheMinusSign) {
+  library::delete_sub_account_on_server(-5);
+  ASSERT_TRUE(panel.drain(2));  // the server knows no such member; the resync follows
+  const json deletes = cloud.call("GET", "/__test/requests?method=DELETE");
+  ASSERT_EQ(deletes.size(), 1u);
+  EXPECT_EQ(deletes[0]["path"], "/api/auth/subaccounts/-5");
+  const auto msgs = panel.messages();
+  EXPECT_FALSE(failed_text(msgs[0]).empty()) << failed_text(msgs[0]);
+  EXPECT_NE(failed_text(msgs[0]), "(not a failure)");
+  EXPECT_TRUE(std::holds_alternative<PanelMsg::Reload>(msgs[1].body));
+}
+
+TEST_F(LibrarySync, AnOlderPullFinishingLastDoesNotWin) {
+  add_replies(1, "旧");
+  cloud.fault({{"path", "/categories"}, {"delay_ms", 1500}, {"times", 1}});
+  std::thread older([r = library::panel_sync_routines()] { library::pull_worker(r, library::session_number()); });
+  ASSERT_TRUE(cloud.wait_for_request("/categories"));
+  add_replies(1, "新");
+  library::pull_worker(library::panel_sync_routines(), library::session_number());
+  older.join();
+  ASSERT_TRUE(panel.drain(2));
+  ASSERT_EQ(panel.model.templates.size(), 2u) << "the newer pull, with both scripts";
+  EXPECT_EQ(panel.model.templates[1].title, "新0");
+  EXPECT_EQ(panel.saves, 1u);
+  EXPECT_NE(panel.file_text().find("新0"), string::npos);
+}
+
+TEST_F(LibrarySync, ARefreshFromBeforeALogOutIsDropped) {
+  add_replies(2);
+  const string before = panel.file_text();
+  for (const char* path : {"/replies", "/auth/me", "/auth/subaccounts"})
+    cloud.fault({{"path", path}, {"delay_ms", 800}, {"times", 1}});
+  ASSERT_TRUE(library::refresh_from_cloud());
+  library::move_session();
+  ASSERT_TRUE(panel.drain(3));
+  clear_faults();
+  EXPECT_EQ(panel.account->phone, "138");
+  EXPECT_EQ(panel.sub_accounts.size(), 1u);
+  expect_unchanged(before);
+}
+
+}  // namespace
