@@ -56,7 +56,8 @@ TEST(SessionProgram, TheTokenGoesOnlyToTheProgramsPagesAndNeverIntoTheLog) {
   ASSERT_TRUE(out);
   ASSERT_TRUE(run.wait_for("[auth] 已清空本地话术镜像: ")) << run.err_text();
   const std::string log = run.err_text();
-  // Other threads (the panel's pre-warm) may log between the two lines; their order is what counts.
+  // Other threads of the program write to the same log, so their lines may fall between these
+  // two; only their order is the logout's own.
   const size_t called = log.find("[auth] logout 被调用\n");
   const size_t deleted = log.find("[auth] 已删除 auth.json\n");
   ASSERT_NE(called, std::string::npos) << log;
