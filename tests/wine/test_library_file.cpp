@@ -12,6 +12,7 @@
 #include "library/panel_data_file.h"
 #include "storage/local_files.h"
 #include "wine/capture.h"
+#include "wine/killed_writer.h"
 #include "wine/shell_fixture.h"
 
 namespace {
@@ -178,21 +179,11 @@ TEST(PanelDataFile, AWriterKilledAtAnyMomentLeavesTheOldLibraryOrTheNew) {
   int saw_new = 0;
   for (int round = 0; round < 20; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    std::wstring cmd = L"\"" + exe.wstring() + L"\" \"" + f.data.wstring() + L"\" panel";
-    // Without a console: under Wine a console of its own comes with a conhost.exe that can outlive
-    // a killed writer and keep the test's output open.
-    STARTUPINFOW si{sizeof(si)};
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                               &si, &pi));
-    Sleep(300 + wait_ms(random));  // the process start alone takes 150 ms or more here
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, 5000);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    ASSERT_EQ(code, 9u) << "the writer must still have been saving";
+    // The process start alone takes 150 ms or more here.
+    const testing_support::KilledWriter run =
+        testing_support::run_and_kill(exe, L"\"" + f.data.wstring() + L"\" panel", 300 + wait_ms(random));
+    ASSERT_TRUE(run.started) << "error " << run.start_error;
+    ASSERT_EQ(run.exit_code, 9u) << "the writer must still have been saving";
 
     const PanelData data = library::read_panel_data_file(f.data);
     if (data.templates == first.templates) continue;

@@ -13,6 +13,7 @@
 #include "storage/local_files.h"
 #include "common/text_win.h"
 #include "wine/capture.h"
+#include "wine/killed_writer.h"
 #include "session/auth_state.h"
 #include "wine/shell_fixture.h"
 
@@ -165,21 +166,11 @@ TEST(DataFile, AWriterKilledAtAnyMomentLeavesReadableData) {
   int saw_new_text = 0;
   for (int round = 0; round < 25; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    std::wstring cmd = L"\"" + exe.wstring() + L"\" \"" + f.data.wstring() + L"\"";
-    STARTUPINFOW si{sizeof(si)};
-    PROCESS_INFORMATION pi{};
-    // No console at all: a hidden one's host would outlive the killed writer holding this
-    // program's output pipe, and the suite would wait on it.
-    ASSERT_TRUE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr,
-                               nullptr, &si, &pi));
-    Sleep(300 + wait_ms(random));  // the process start alone takes 150 ms or more here
-    TerminateProcess(pi.hProcess, 9);
-    WaitForSingleObject(pi.hProcess, 5000);
-    DWORD code = 0;
-    GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    ASSERT_EQ(code, 9u) << "the writer must still have been saving";
+    // The process start alone takes 150 ms or more here.
+    const testing_support::KilledWriter run =
+        testing_support::run_and_kill(exe, L"\"" + f.data.wstring() + L"\"", 300 + wait_ms(random));
+    ASSERT_TRUE(run.started) << "error " << run.start_error;
+    ASSERT_EQ(run.exit_code, 9u) << "the writer must still have been saving";
 
     // The data file itself is whole: one of the texts ever saved, never missing or cut.
     const auto on_disk = read_bytes(f.data);
