@@ -7,12 +7,16 @@
 #                                            event streams open: steady callers, then 200 at once
 #   bench/run.sh library [runs]              loading and saving a data document of 5,000 replies
 #   bench/run.sh pull [runs]                 a full library pull of 5,000 replies from the local cloud
+#   bench/run.sh panelpaint [paints]         a full paint of the native panel's list page with 5,000
+#                                            replies: median time of InvalidateRect + UpdateWindow
+#   bench/run.sh pages [runs]                the panel page in Chromium: the filter per keystroke over
+#                                            5,000 replies, a full pull of 5,000 replies into the float page
 #   bench/run.sh idle [seconds]              the idle program's and the wineserver's CPU time per
 #                                            second from /proc, beside a minimal window program
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 . "$VEL_ROOT/scripts/desktop.sh"
-name="${1:?usage: bench/run.sh chat|docking|pagehost|library|pull|idle [args]}"
+name="${1:?usage: bench/run.sh chat|docking|pagehost|library|pull|panelpaint|pages|idle [args]}"
 shift
 "$VEL_ROOT/scripts/build"
 trap vel_stop_desktop EXIT

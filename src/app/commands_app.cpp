@@ -1,4 +1,4 @@
-// Bodies of the start-up subsystem's own commands: set_snap, ui_ready and app_version.
+// Bodies of the start-up subsystem's own commands: set_snap, panel_flags, ui_ready and app_version.
 #include <nlohmann/json.hpp>
 
 #include "app/commands.h"
@@ -18,6 +18,13 @@ shell::PageReply set_snap(shell::CommandContext& ctx, shell::ArgReader& args) {
   return shell::PageReply::ok();
 }
 
+// What a freshly built page draws its docking and pin toggles from: the program's flags, which
+// outlive the page.
+shell::PageReply panel_flags(shell::CommandContext& ctx, shell::ArgReader&) {
+  return shell::PageReply::ok({{"snap", shell::shared<docking::SnapState>(ctx).value.load()},
+                               {"topmost", shell::shared<docking::TopmostState>(ctx).value.load()}});
+}
+
 shell::PageReply ui_ready(shell::CommandContext&, shell::ArgReader&) {
   webui::UI_READY.exchange(true);
   return shell::PageReply::ok();
@@ -29,6 +36,7 @@ shell::PageReply app_version(shell::CommandContext&, shell::ArgReader&) {
 
 constexpr shell::CommandRow kRows[] = {
     {"set_snap", set_snap},
+    {"panel_flags", panel_flags},
     {"ui_ready", ui_ready},
     {"app_version", app_version},
 };

@@ -4,6 +4,7 @@
 #include "panel/native_panel_win.h"
 
 #include "common/thread.h"
+#include "panel/panel_boxes_win.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
@@ -30,6 +31,7 @@ std::atomic<HWND> PANEL_HWND{nullptr};
 
 void show_native_panel(bool focus) {
   keep_panel_app_handle(panel_routines().app);
+  install_system_message_box();
   if (!PANEL_THREAD_STARTED.exchange(true)) vel::start_detached("native panel", native_panel_thread);
   if (HWND window = wait_for_window(vel::real_clock())) PostMessageW(window, WM_PANEL_SHOW, focus ? 1 : 0, 0);
 }

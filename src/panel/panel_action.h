@@ -60,6 +60,9 @@ enum class ActionKind : uint32_t {
   PickOption = 46,
   EditField = 47,
   OpenOptions = 48,
+  // Recorded over an opaque overlay (the management page, the toast) so that a press there
+  // reaches nothing drawn underneath: no action, no drag, no hover, the arrow cursor.
+  Block = 50,
 };
 
 // What a kind carries besides its number.
@@ -81,6 +84,9 @@ struct PanelAction {
   size_t index() const;
   const std::string& text() const;
 };
+
+// A region of this action only stops the point from reaching what lies below it.
+inline bool is_block(const PanelAction& action) { return action.kind == ActionKind::Block; }
 
 // A deep copy (a text payload is duplicated).
 PanelAction clone_panel_action(const PanelAction& action);

@@ -26,6 +26,18 @@ void draw_text(Canvas& c, std::string_view text, PanelRect rect, Colour colour, 
   c.ops.emplace_back(TextOp{std::string(text), rect, colour, font, format});
 }
 
+void clip_to(Canvas& c, PanelRect rect) { c.ops.emplace_back(ClipOp{rect}); }
+
+void clear_clip(Canvas& c) { c.ops.emplace_back(ClipOp{std::nullopt}); }
+
+void record_region(Canvas& c, PanelAction action, PanelRect rect) { c.regions.push_back({std::move(action), rect}); }
+
+PanelRect intersect(const PanelRect& a, const PanelRect& b) {
+  return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+}
+
+bool is_empty(const PanelRect& r) { return r.left >= r.right || r.top >= r.bottom; }
+
 int32_t text_width(const Canvas& c, std::string_view text, int font) { return c.measure ? c.measure(text, font) : 0; }
 
 void draw_button(Canvas& c, PanelRect rect, std::string_view label, PanelAction action, Colour fill,

@@ -42,7 +42,11 @@ struct TextOp {
   int font = kFontBody;
   uint32_t format = text_format::kLeftMiddle;
 };
-using DrawOp = std::variant<FillOp, RoundFillOp, OutlineOp, TextOp>;
+// From here on nothing is drawn outside `rect`; none lifts the limit.
+struct ClipOp {
+  std::optional<PanelRect> rect;
+};
+using DrawOp = std::variant<FillOp, RoundFillOp, OutlineOp, TextOp, ClipOp>;
 
 // The width in device pixels of a whole text (embedded NULs included) in panel font `font`.
 using TextMeasure = std::function<int32_t(std::string_view text, int font)>;
@@ -58,6 +62,9 @@ struct Canvas {
   bool is_hovered(const PanelAction& action) const { return hovered && panel_action_eq(*hovered, action); }
 };
 
+// `logical` pixels in device pixels at the canvas's DPI.
+inline int32_t px(const Canvas& c, double logical) { return scale_px(logical, c.dpi); }
+
 // The corner ellipse of radius `radius_px` (logical): scaled, then doubled.
 int32_t corner_ellipse(double radius_px, double dpi);
 
@@ -65,6 +72,14 @@ void fill_rect(Canvas& c, PanelRect rect, Colour colour);
 void fill_round_rect(Canvas& c, PanelRect rect, double radius_px, Colour colour);
 void outline_round_rect(Canvas& c, PanelRect rect, double radius_px, Colour colour);
 void draw_text(Canvas& c, std::string_view text, PanelRect rect, Colour colour, int font, uint32_t format);
+// Limits what follows to `rect` until clear_clip.
+void clip_to(Canvas& c, PanelRect rect);
+void clear_clip(Canvas& c);
+// Appends a region over `rect` (the action is taken over).
+void record_region(Canvas& c, PanelAction action, PanelRect rect);
+// The part of `a` inside `b`; empty (left >= right or top >= bottom) when they do not meet.
+PanelRect intersect(const PanelRect& a, const PanelRect& b);
+bool is_empty(const PanelRect& r);
 // 0 without a measurer.
 int32_t text_width(const Canvas& c, std::string_view text, int font);
 // A rounded button (radius 6, no border) with its label centred; lightened when hovered. Records

@@ -90,6 +90,16 @@ void outline_round_rect(HDC dc, PanelRect rect, int32_t corner, Colour colour) {
              colour);
 }
 
+void set_clip(HDC dc, const std::optional<PanelRect>& rect) {
+  if (!rect) {
+    SelectClipRgn(dc, nullptr);
+    return;
+  }
+  // The context keeps its own copy of the region.
+  vel::UniqueGdi<HRGN> region(CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom));
+  if (region) SelectClipRgn(dc, region.get());
+}
+
 void run_canvas(HDC dc, const std::vector<DrawOp>& ops, const PanelFonts& fonts) {
   for (const DrawOp& op : ops) {
     if (const auto* f = std::get_if<FillOp>(&op)) {
@@ -100,8 +110,12 @@ void run_canvas(HDC dc, const std::vector<DrawOp>& ops, const PanelFonts& fonts)
       outline_round_rect(dc, o->rect, o->corner, o->colour);
     } else if (const auto* t = std::get_if<TextOp>(&op)) {
       draw_text(dc, t->text, t->rect, t->colour, fonts.at(t->font), t->format);
+    } else if (const auto* clip = std::get_if<ClipOp>(&op)) {
+      set_clip(dc, clip->rect);
     }
   }
+  // A limit left at the end of the list does not outlive it.
+  SelectClipRgn(dc, nullptr);
 }
 
 TextMeasure gdi_text_measure(HDC dc, const PanelFonts& fonts) {

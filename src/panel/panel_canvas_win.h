@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -30,8 +31,10 @@ int32_t text_width(HDC dc, std::string_view text, HFONT font);
 void fill_rect(HDC dc, PanelRect rect, Colour colour);
 void fill_round_rect(HDC dc, PanelRect rect, int32_t corner, Colour colour);
 void outline_round_rect(HDC dc, PanelRect rect, int32_t corner, Colour colour);
+// Limits drawing to the rect; none lifts the limit.
+void set_clip(HDC dc, const std::optional<PanelRect>& rect);
 
-// Carries out the operations in order.
+// Carries out the operations in order; the context is left without a clip limit.
 void run_canvas(HDC dc, const std::vector<DrawOp>& ops, const PanelFonts& fonts);
 // A measurer over `dc` and `fonts`, valid while both are.
 TextMeasure gdi_text_measure(HDC dc, const PanelFonts& fonts);

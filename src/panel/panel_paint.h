@@ -1,11 +1,16 @@
-// What one paint of the panel draws, from the state, for a client area of the given size.
+// What one paint of the panel draws, from the state, for a client area of the given size: the
+// white ground, the title bar, the page of the current tab, the overlays in order, the toast.
 #pragma once
 #include "panel/panel_canvas.h"
+#include "panel/panel_routines.h"
 #include "panel/panel_state.h"
+#include "panel/panel_toast.h"
 
 namespace panel {
 
-// The whole client area, bottom layer first; clickable controls record their regions.
-void layout_panel(const PanelState& state, PanelSize client, Canvas& canvas);
+// The whole client area, bottom layer first; clickable controls record their regions in the
+// order drawn, so what lies on top comes later. Lowers the page's scroll offset to what the
+// rows allow and drops an expired toast. The management page is drawn through the routines.
+void layout_panel(PanelState& state, PanelSize client, Canvas& canvas, SteadyTime now, const PanelRoutines& routines);
 
 }  // namespace panel

@@ -3,6 +3,7 @@
 
 #include "panel/panel_action.h"
 #include "panel/panel_paint.h"
+#include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
 
@@ -20,6 +21,7 @@ void paint_panel(HWND hwnd) {
   RECT client{};
   GetClientRect(hwnd, &client);
   const PanelSize size{client.right, client.bottom};
+  // The buffer is kept from pass to pass and made anew only for another client size.
   if (!parts->back.dc() || state->back_size != size) {
     parts->back.rebuild(dc, size.width, size.height);
     state->back_size = size;
@@ -29,7 +31,7 @@ void paint_panel(HWND hwnd) {
   canvas.dpi = state->dpi;
   canvas.hovered = begin_region_list(HIT_REGIONS, HOVER_REGION.load());
   canvas.measure = gdi_text_measure(parts->back.dc(), parts->fonts);
-  layout_panel(*state, size, canvas);
+  layout_panel(*state, size, canvas, std::chrono::steady_clock::now(), panel_routines());
   run_canvas(parts->back.dc(), canvas.ops, parts->fonts);
   HIT_REGIONS = std::move(canvas.regions);
 

@@ -1,7 +1,7 @@
 // What the panel calls in other subsystems: the application handle it keeps, the reply
-// library's model, the data file, the cloud refresh and the workers' results. Filled by the program at start-up
-// before the panel is first shown; tests hand in fakes. An empty member does nothing (or
-// yields nothing).
+// library's model, the data file, the cloud refresh, the workers' results and the management
+// page. Filled by the program at start-up before the panel is first shown; tests hand in fakes.
+// An empty member does nothing (or yields nothing).
 #pragma once
 #include <functional>
 #include <optional>
@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "panel/panel_records.h"
+#include "panel/panel_style.h"
 
 namespace shell { struct App; }
 
 namespace panel {
 
+struct Canvas;
 struct PanelState;
 
 struct PanelRoutines {
@@ -35,6 +37,10 @@ struct PanelRoutines {
   std::function<bool()> refresh_from_cloud;
   // Applies the worker results waiting for the panel, oldest first; on WM_PANEL_INBOX.
   std::function<void(PanelState&)> apply_worker_results;
+  // Draws the open management page over the client area below the title bar (white ground,
+  // its rows and its scroll thumb), lowers its scroll offset to the largest valid one and
+  // records its own regions. Inside the paint, on the panel's UI thread.
+  std::function<void(Canvas&, PanelState&, PanelSize client)> paint_manage_page;
 };
 
 // Set before the panel's thread starts; read on that thread.

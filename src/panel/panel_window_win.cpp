@@ -1,6 +1,6 @@
 // The panel's UI thread: window class, creation, the corner request, the follow hook, the
 // message loop, and the window procedure with creation, show, hide, close, refresh, worker
-// results, follow, paint and erase.
+// results, follow, paint, erase and the tick's toast expiry.
 #include "panel/panel_window_win.h"
 
 #include <dwmapi.h>
@@ -17,6 +17,7 @@
 #include "panel/panel_paint_win.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
+#include "panel/panel_toast.h"
 #include "panel/panel_window.h"
 
 namespace panel {
@@ -124,6 +125,12 @@ LRESULT on_hide(HWND hwnd) {
   return 0;
 }
 
+// The tick: a toast past its time goes, hidden panel or not, and the panel shows it gone.
+void on_tick() {
+  PanelState* state = PANEL_STATE.get();
+  if (state && expire_toast(*state, std::chrono::steady_clock::now())) repaint_panel();
+}
+
 }  // namespace
 
 std::atomic<UINT (*)(HWND)> PANEL_WINDOW_DPI{system_window_dpi};
@@ -133,6 +140,7 @@ void BackBuffer::rebuild(HDC like, int32_t width, int32_t height) {
   dc_.reset(CreateCompatibleDC(like));
   bitmap_.reset(CreateCompatibleBitmap(like, std::max(width, 1), std::max(height, 1)));
   if (dc_ && bitmap_) old_bitmap_ = SelectObject(dc_.get(), bitmap_.get());
+  ++builds_;
 }
 
 void BackBuffer::release() {
@@ -161,6 +169,10 @@ LRESULT CALLBACK panel_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ERASEBKGND:
       return 1;
+    case WM_TIMER:
+      if (wp != PANEL_TICK_TIMER) break;
+      on_tick();
+      return 0;
     case WM_CLOSE:
     case WM_PANEL_HIDE:
       return on_hide(hwnd);

@@ -23,11 +23,14 @@ class BackBuffer {
   void rebuild(HDC like, int32_t width, int32_t height);
   void release();
   HDC dc() const { return dc_.get(); }
+  // How many times the buffer was made.
+  uint32_t builds() const { return builds_; }
 
  private:
   vel::UniqueDc dc_;
   vel::UniqueGdi<HBITMAP> bitmap_;
   HGDIOBJ old_bitmap_ = nullptr;
+  uint32_t builds_ = 0;
 };
 
 // What the window owns besides the state; built with it at window creation. The window and the

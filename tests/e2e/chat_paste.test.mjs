@@ -2,25 +2,9 @@
 // panel page does: send (text and Enter) and paste (text only), into a stand-in chat program.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
-import fs from 'node:fs';
-import os from 'node:os';
-import path from 'node:path';
 import { launchBrowser } from './lib/browser.mjs';
-import { programExe, startProgram, toWindowsPath, waitFor } from './lib/program.mjs';
-
-function startFakeChat(t) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velmarinth-chat-'));
-  const exe = path.join(dir, 'WeChat.exe');
-  fs.copyFileSync(path.join(path.dirname(programExe), '../tests/wine/fake_chat.exe'), exe);
-  const report = path.join(dir, 'report.json');
-  const child = spawn(process.env.VEL_WINE64 || '/usr/lib/wine/wine64',
-    [exe, '--out=' + toWindowsPath(report), '--title=微信', '--x=120', '--y=80', '--w=800', '--h=600'],
-    { stdio: 'ignore' });
-  t.after(() => { child.kill('SIGKILL'); fs.rmSync(dir, { recursive: true, force: true }); });
-  const read = () => { try { return JSON.parse(fs.readFileSync(report, 'utf8')); } catch { return null; } };
-  return { read };
-}
+import { startFakeChat } from './lib/fake-chat.mjs';
+import { startProgram, waitFor } from './lib/program.mjs';
 
 test('a page sends and pastes a reply into the chat window', async (t) => {
   const chat = startFakeChat(t);

@@ -83,24 +83,26 @@ test('an existing window.api keeps its members; the event members are always the
 test('start-up: the session first, then the library, then ready; listeners where the bridge exists', async (t) => {
   const file = JSON.stringify({ schema: 3, updatedAt: 5, templates: [{ id: 'r', title: '文件里的', subCat: '' }] });
   const { page, shell } = await openFloat(t, engine, server, { scripts: { storage_load: () => file } });
-  assert.deepEqual(shell.calls.map((c) => c.name), ['get_auth', 'storage_load', 'storage_save', 'ui_ready'],
-    'the loaded library reaches the file before the page says it is ready');
-  assert.deepEqual(shell.listens, ['auth-changed', 'refresh', 'focusSearch']);
+  const names = shell.calls.map((c) => c.name);
+  assert.deepEqual(names.slice(0, 3), ['get_auth', 'storage_load', 'storage_save'], 'the session first, then the library');
+  assert.equal(names.at(-1), 'ui_ready', 'the loaded library reaches the file before the page says it is ready');
+  assert.equal(names.filter((n) => n === 'ui_ready').length, 1);
+  assert.deepEqual(shell.listens, ['refresh', 'focusSearch', 'auth-changed']);
 
   // The refresh event reloads the library from the file.
   shell.script('storage_load', () => JSON.stringify({ schema: 3, updatedAt: Date.now() + 1e6, templates: [{ id: 'r', title: '刷新后', subCat: '' }] }));
   await shell.emit('refresh', null);
   await page.waitForFunction(() => __ui.store.store.data.templates.some((x) => x.title === '刷新后'));
 
-  // focusSearch focuses the search box once one exists.
+  // focusSearch focuses the search box and selects its text.
   await page.evaluate(() => {
-    const box = document.createElement('input');
-    box.id = 'search';
+    const box = document.getElementById('searchInput');
     box.value = '售后';
-    document.body.appendChild(box);
+    box.blur();
   });
   await shell.emit('focusSearch', null);
-  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionEnd]), ['search', 2]);
+  assert.deepEqual(await page.evaluate(() => [document.activeElement.id, document.activeElement.selectionStart, document.activeElement.selectionEnd]),
+    ['searchInput', 0, 2]);
 });
 
 test('outside the shell every member degrades', async (t) => {

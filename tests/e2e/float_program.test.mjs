@@ -44,6 +44,9 @@ async function openFloatPage(t, browser, url) {
 test('the library survives restarts and reaches no other account', async (t) => {
   const cloud = await startCloud();
   t.after(() => cloud.stop());
+  // The cloud holds none of these libraries: its reads fail, so the page's sync leaves the
+  // local library as it is and this test sees the file round trip alone.
+  for (const path of ['/replies*', '/categories']) await cloud.request('POST', '/__test/fault', { path, method: 'GET', status: 503 });
   const first = await cloud.account('13800000101');
   const second = await cloud.account('13800000102');
   const pagePort = await freePort();

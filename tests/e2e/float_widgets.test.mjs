@@ -374,7 +374,8 @@ test('names and ids carrying markup stay text', async (t) => {
   for (const target of ['.pick-row', '#ctxMenu .ctx-item', '#confirmMsg']) await page.hover(target, { force: true }).catch(() => {});
   await page.waitForTimeout(100);
   assert.equal(await page.evaluate(() => window.__pwned), undefined);
-  assert.equal(await page.locator('img, svg').count(), 0, 'no element was made from the text');
+  assert.equal(await page.locator('img:not(.brand-icon), svg').count(), 0, 'no element was made from the text');
+  assert.equal(await page.textContent('#templateList .card .t'), probe, 'the card shows the title as text');
   assert.equal(await page.textContent('#toast'), probe);
   assert.equal(await page.textContent('.pick-row .pick-label'), probe);
   assert.equal(await page.textContent('#confirmTitle'), probe);

@@ -1,5 +1,6 @@
 // The page-command conventions: argument kinds, exact names, the first unreadable argument
-// stopping the call, the bodies of set_snap, ui_ready and app_version, and open_url's checks.
+// stopping the call, the bodies of set_snap, panel_flags, ui_ready and app_version, and open_url's
+// checks.
 #include <gtest/gtest.h>
 
 #include "shell/commands.h"
@@ -84,6 +85,7 @@ struct Table : ::testing::Test {
   shell::CommandContext ctx;
   void SetUp() override {
     states.manage(std::make_shared<docking::SnapState>());
+    states.manage(std::make_shared<docking::TopmostState>());
     ctx.states = &states;
     webui::UI_READY = false;
   }
@@ -118,6 +120,22 @@ TEST_F(Table, SetSnap) {
   auto missing = call("set_snap", {{"state", true}});
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->resolved) << "shell-supplied names are never read from the arguments";
+}
+
+TEST_F(Table, PanelFlagsGiveTheProgramsDockingAndPin) {
+  auto& snap = states.get<docking::SnapState>()->value;
+  auto& topmost = states.get<docking::TopmostState>()->value;
+  struct Case { bool snap; bool topmost; };
+  for (const Case c : {Case{true, false}, Case{false, false}, Case{false, true}, Case{true, true}}) {
+    snap = c.snap;
+    topmost = c.topmost;
+    auto r = call("panel_flags", {{"snap", !c.snap}});
+    ASSERT_TRUE(r);
+    EXPECT_TRUE(r->resolved);
+    EXPECT_EQ(r->value, json({{"snap", c.snap}, {"topmost", c.topmost}})) << "arguments are not read";
+  }
+  ASSERT_TRUE(call("set_snap", {{"enabled", false}}));
+  EXPECT_EQ(call("panel_flags")->value["snap"], false) << "a page rebuilt after set_snap sees it";
 }
 
 TEST_F(Table, UiReadyAndVersion) {

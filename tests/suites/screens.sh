@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Screenshots of the floating ball and of the tray menu on the test desktop, kept in
-# build/artifacts/ and checked against the pictures they should show.
+# Screenshots of the floating ball, of the tray menu on the test desktop and of the native
+# panel's scenes at 96 and 144 DPI (its back buffer, since at 144 it is taller than the screen),
+# kept in build/artifacts/ and checked against the pictures they should show.
 # Needs the desktop of scripts/test (DISPLAY and a running wineserver).
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
@@ -17,8 +18,8 @@ check() {  # check <name> <command...>
   if "$@"; then passed=$((passed + 1)); echo "ok   $name"; else failed=$((failed + 1)); echo "FAIL $name"; fi
 }
 # Waits for "ready x y w h" from a scene and leaves the rectangle in $rect.
-wait_ready() {
-  for _ in $(seq 100); do
+wait_ready() {  # wait_ready <output> [tenths of a second, 100 unless given]
+  for _ in $(seq "${2:-100}"); do
     rect=$(grep -m1 '^ready' "$1" 2>/dev/null | tr -d '\r' | cut -d' ' -f2-)
     [ -n "$rect" ] && return 0
     sleep 0.1
@@ -82,5 +83,59 @@ if ! wait "$program_pid"; then
 else
   check "program ended after 退出" true
 fi
+
+# The native panel's scenes, at 96 and at 144 DPI (the prefix's LogPixels, put back afterwards).
+panel_scene="$VEL_BUILD/win/tests/wine/panel_scene.exe"
+near() {  # near <png> <colour> <fuzz> [crop]: how many pixels lie within fuzz of that colour
+  local img="$1"
+  if [ -n "${4:-}" ]; then convert "$1" -crop "$4" +repage "$work/crop.png"; img="$work/crop.png"; fi
+  convert "$img" -fuzz "$3" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
+}
+log_pixels() { "$VEL_WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1; }
+for dpi in 96 144; do
+  log_pixels "$dpi"
+  # One more try when a run stalls: under load a scene run has now and then stopped short.
+  for attempt in 1 2; do
+    timeout 40 "$VEL_WINE64" "$panel_scene" "Z:$art" 3 > "$work/panel-$dpi.out" 2>&1 &
+    scene_pid=$!
+    wait_ready "$work/panel-$dpi.out" 300 && break
+    kill "$scene_pid" 2> /dev/null; wait "$scene_pid" 2> /dev/null
+    [ "$attempt" = 1 ] && echo "panel scenes at $dpi: a second run"
+  done
+  if ! grep -q '^ready' "$work/panel-$dpi.out"; then
+    check "panel scenes at $dpi ready" false
+    cat "$work/panel-$dpi.out"
+    wait "$scene_pid"
+    continue
+  fi
+  read -r x y w h <<<"$rect"
+  want=$([ "$dpi" = 96 ] && echo 380x680 || echo 570x1020)
+  check "panel at $dpi is $want" test "${w}x${h}" = "$want"
+  if [ "$dpi" = 96 ]; then
+    # The window shows the buffer: a screenshot of it against the last scene's picture.
+    sleep 0.5
+    import -window root "$work/panel-screen.png"
+    convert "$work/panel-screen.png" -crop "${w}x${h}+${x}+${y}" +repage "$art/panel-screen-96.png"
+    diff_pixels=$(compare -metric AE -fuzz 3% "$art/panel-screen-96.png" "$art/panel-pin-snap-off-96.png" null: 2>&1)
+    check "panel window shows its buffer ($diff_pixels pixels differ)" test "${diff_pixels%%.*}" -le 50
+  fi
+  wait "$scene_pid"
+  s=$([ "$dpi" = 96 ] && echo 1 || echo 1.5)
+  px() { awk -v v="$1" -v s="$s" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+  for scene in all group favourites selected-hovered empty toast pin-snap-off; do
+    pic="$art/panel-$scene-$dpi.png"
+    check "panel $scene at $dpi: $want picture" test "$(identify -format '%wx%h' "$pic" 2>/dev/null)" = "$want"
+    check "panel $scene at $dpi: the bar starts #667EEA" test "$(near "$pic" '#667EEA' 1% "1x$(px 40)+0+0")" -ge "$(px 38)"
+  done
+  # Pin and dock lit (white buttons) until the last scene turns them off (purple).
+  pin="$(px 8)x$(px 8)+$(px 290)+$(px 12)"
+  check "panel at $dpi: 固 lit" test "$(near "$art/panel-all-$dpi.png" '#FFFFFF' 1% "$pin")" -ge "$(px 40)"
+  check "panel at $dpi: 固 off" test "$(near "$art/panel-pin-snap-off-$dpi.png" '#764BA2' 6% "$pin")" -ge "$(px 40)"
+  check "panel at $dpi: a selected and a hovered row" test "$(near "$art/panel-selected-hovered-$dpi.png" '#F6F7FF' 0.3%)" -ge 2000 -a \
+    "$(near "$art/panel-selected-hovered-$dpi.png" '#F7F8FA' 0.3%)" -ge 2000
+  check "panel at $dpi: the toast's pill" test "$(near "$art/panel-toast-$dpi.png" '#33333B' 2%)" -ge 2000
+  check "panel at $dpi: no rows in the empty state" test "$(near "$art/panel-empty-$dpi.png" '#E9EAEF' 1% "$(px 360)x$(px 290)+$(px 10)+$(px 330)")" -le 10
+done
+log_pixels 96
 
 echo "screens: $passed passed, $failed failed"

@@ -143,7 +143,7 @@ TEST(PageContract, ResultsHaveTheirAgreedShapes) {
       {"app_version", json::object()},      {"api_base", json::object()},
       {"get_auth", {{"unrelated", 1}}},     {"storage_path", json::object()},
       {"debug_windows", json::object()},    {"login_boot_message", json::object()},
-      {"set_snap", {{"enabled", true}}},
+      {"set_snap", {{"enabled", true}}},      {"panel_flags", json::object()},
       {"storage_save", {{"contents", R"({"schema":3})"}}}, {"storage_load", json::object()},
       {"dev_log", {{"msg", "[float] contract check"}}},
   };

@@ -1,21 +1,29 @@
 // The native panel on real Win32: its window coming up in a process of its own (one UI thread,
 // centred, its log lines; the size at 120 and 144 DPI), close requests and minimising that must
-// not lose the panel, the hide with an open inline edit, the rebuild for a new DPI, and the GDI
-// primitives on a memory context (edges of an outline, ampersands, no objects left behind).
+// not lose the panel, the hide with an open inline edit, the rebuild for a new DPI, the GDI
+// primitives on a memory context (edges of an outline, ampersands, no objects left behind), the
+// paint pass on the real window (its back buffer, its regions, no objects left behind) and the
+// question box answered by hand.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "library/panel_model.h"
 #include "panel/native_panel_win.h"
+#include "panel/panel_boxes.h"
 #include "panel/panel_canvas_win.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
 #include "wine/capture.h"
+#include "wine/dialog_windows.h"
 #include "wine/page_channel.h"
 #include "wine/program_fixture.h"
 
@@ -435,6 +443,177 @@ TEST(PanelGdi, DrawingLeavesNoObjectsBehindAndRestoresTheContext) {
   EXPECT_EQ(GetCurrentObject(s.dc, OBJ_PEN), pen_before);
   for (int f = 0; f < panel::kPanelFontCount; ++f) {
     EXPECT_EQ(GetObjectType(fonts.at(f)), static_cast<DWORD>(OBJ_FONT)) << "drawing never deletes a font";
+  }
+}
+
+// --- The paint pass on the real window -------------------------------------------------------
+
+// Twelve replies under "all", logged in; the window at its own size. The panel's thread waits in
+// its loop while the test changes the state, as the handlers would between two paints.
+panel::PanelState& list_state() {
+  // The show's own paint done first: the state is not changed under a running paint.
+  HWND panel = panel::PANEL_HWND.load();
+  SendMessageW(panel, WM_NULL, 0, 0);
+  UpdateWindow(panel);
+  panel::PanelState* s = panel::PANEL_STATE.get();
+  s->model.templates.clear();
+  for (int i = 0; i < 12; ++i) {
+    s->model.templates.push_back({"srv_" + std::to_string(i), i, "话术 " + std::to_string(i), "您好\r\n请稍等", "", i == 2});
+  }
+  s->model.group_key = "all";
+  library::refilter_templates(s->model);
+  s->logged_in = true;
+  s->manage_open = false;
+  s->toast_text.reset();
+  return *s;
+}
+
+void paint_now(HWND panel) {
+  InvalidateRect(panel, nullptr, FALSE);
+  UpdateWindow(panel);
+}
+
+TEST(PanelPaint, TheBackBufferIsMadeAgainOnlyForANewSize) {
+  HWND panel = shown_panel();
+  ASSERT_NE(panel, nullptr);
+  list_state();
+  paint_now(panel);
+  panel::PanelWindowParts* parts = panel::panel_window_parts();
+  const uint32_t builds = parts->back.builds();
+  const HDC dc = parts->back.dc();
+  paint_now(panel);
+  paint_now(panel);
+  EXPECT_EQ(parts->back.builds(), builds) << "same size: the buffer is reused";
+  EXPECT_EQ(parts->back.dc(), dc);
+
+  SetWindowPos(panel, nullptr, 0, 0, 400, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  paint_now(panel);
+  paint_now(panel);
+  EXPECT_EQ(parts->back.builds(), builds + 1) << "one rebuild for the new size";
+  EXPECT_EQ(panel::PANEL_STATE.get()->back_size, (panel::PanelSize{400, 700}));
+  BITMAP bm{};
+  GetObjectW(GetCurrentObject(parts->back.dc(), OBJ_BITMAP), sizeof(bm), &bm);
+  EXPECT_EQ(bm.bmWidth, 400);
+  EXPECT_EQ(bm.bmHeight, 700);
+
+  SetWindowPos(panel, nullptr, 0, 0, 380, 680, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  paint_now(panel);
+  EXPECT_EQ(parts->back.builds(), builds + 2);
+  EXPECT_FALSE(GetUpdateRect(panel, nullptr, FALSE)) << "the pass validates the window";
+}
+
+TEST(PanelPaint, ARealPaintRecordsWhatItDraws) {
+  HWND panel = shown_panel();
+  ASSERT_NE(panel, nullptr);
+  list_state();
+  paint_now(panel);
+  const panel::HitRegions& regions = panel::HIT_REGIONS;
+  ASSERT_GE(regions.size(), 5u);
+  const panel::ActionKind header[] = {panel::ActionKind::HidePanel, panel::ActionKind::MinimizePanel,
+                                      panel::ActionKind::TogglePin, panel::ActionKind::ToggleSnap,
+                                      panel::ActionKind::OpenManage};
+  const int32_t lefts[] = {346, 316, 286, 256, 200};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(regions[i].action.kind, header[i]) << i;
+    EXPECT_EQ(regions[i].rect.left, lefts[i]) << i;
+    EXPECT_EQ(regions[i].rect.top, 10);
+  }
+  size_t rows = 0, search = 0, groups = 0, logins = 0;
+  for (const panel::HitRegion& r : regions) {
+    rows += r.action.kind == panel::ActionKind::SelectRow;
+    search += r.action.kind == panel::ActionKind::EditField && r.action.text() == "search";
+    groups += r.action.kind == panel::ActionKind::SelectGroup;
+    logins += r.action.kind == panel::ActionKind::OpenLogin;
+  }
+  EXPECT_GE(rows, 7u) << "the rows in view";
+  EXPECT_LE(rows, 12u);
+  EXPECT_EQ(search, 1u);
+  EXPECT_EQ(groups, 5u) << "all, the two built-in groups, AI, favourites";
+  EXPECT_EQ(logins, 0u) << "logged in";
+
+  // The window shows the buffer: the title bar's left edge and a white list.
+  HDC screen = GetDC(panel);
+  EXPECT_EQ(GetPixel(screen, 0, 20), RGB(0x66, 0x7E, 0xEA));
+  ReleaseDC(panel, screen);
+
+  panel::PanelState& s = *panel::PANEL_STATE.get();
+  s.manage_open = true;
+  paint_now(panel);
+  const std::optional<size_t> hit = panel::hit_test(panel::HIT_REGIONS, 100, 300);
+  ASSERT_TRUE(hit);
+  EXPECT_TRUE(panel::is_block(panel::HIT_REGIONS[*hit].action)) << "the management page holds the press";
+  s.manage_open = false;
+  paint_now(panel);
+}
+
+TEST(PanelPaint, PaintsLeaveNoObjectsBehind) {
+  HWND panel = shown_panel();
+  ASSERT_NE(panel, nullptr);
+  panel::PanelState& s = list_state();
+  s.model.selected = 1;
+  paint_now(panel);
+  panel::HOVER_REGION.store(6);  // a chip
+  auto paint_rounds = [&](int rounds) {
+    for (int round = 0; round < rounds; ++round) {
+      if (round % 10 == 0) s.toast_text = "✓ 已发送：话术 " + std::to_string(round);
+      s.toast_since = std::chrono::steady_clock::now();
+      s.model.list_scroll = round * 7;
+      paint_now(panel);
+    }
+  };
+  paint_rounds(10);  // every path once first: the system keeps a few objects of its own
+  // The system's own threads hold a dozen objects of their own now and then; a pass that kept
+  // one object would add 300 here.
+  const unsigned before = gdi_slot();
+  const DWORD objects_before = GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS);
+  paint_rounds(300);
+  EXPECT_LE(gdi_slot(), before + 20) << "a pass makes about 900 brushes and pens; each must be gone";
+  EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects_before + 20);
+  panel::HOVER_REGION.store(-1);
+  s.toast_text.reset();
+  s.model.list_scroll = 0;
+  paint_now(panel);
+}
+
+// Answers the first question box of this process with `button` once it shows; its caption
+// and buttons are noted.
+struct BoxAnswerer {
+  std::atomic<bool> found{false}, titled{false}, has_cancel{true};
+  std::thread watcher;
+  explicit BoxAnswerer(int button)
+      : watcher([this, button] {
+          HWND box = testing_support::wait_for_dialog();
+          if (!box) return;
+          found = true;
+          wchar_t caption[64] = {};
+          GetWindowTextW(box, caption, 64);
+          titled = std::wstring(caption) == L"Tessavine";
+          has_cancel = GetDlgItem(box, IDCANCEL) != nullptr;
+          SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+        }) {}
+  ~BoxAnswerer() {
+    if (watcher.joinable()) watcher.join();
+  }
+};
+
+TEST(PanelBoxes, AQuestionIsAnsweredYesOrNo) {
+  ASSERT_NE(shown_panel(), nullptr);  // the first show puts the system's box in place
+  struct Case {
+    int button;
+    bool yes;
+  };
+  for (const Case c : {Case{IDYES, true}, Case{IDNO, false}}) {
+    SCOPED_TRACE(c.button);
+    bool answer = !c.yes;
+    {
+      BoxAnswerer answerer(c.button);
+      answer = panel::confirm_box("确定清空全部话术吗？");
+      answerer.watcher.join();
+      EXPECT_TRUE(answerer.found) << "no box showed";
+      EXPECT_TRUE(answerer.titled);
+      EXPECT_FALSE(answerer.has_cancel) << "Yes or No only";
+    }
+    EXPECT_EQ(answer, c.yes);
   }
 }
 

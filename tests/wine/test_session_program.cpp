@@ -56,7 +56,13 @@ TEST(SessionProgram, TheTokenGoesOnlyToTheProgramsPagesAndNeverIntoTheLog) {
   ASSERT_TRUE(out);
   ASSERT_TRUE(run.wait_for("[auth] 已清空本地话术镜像: ")) << run.err_text();
   const std::string log = run.err_text();
-  EXPECT_NE(log.find("[auth] logout 被调用\n[auth] 已删除 auth.json\n"), std::string::npos) << log;
+  // Other threads of the program write to the same log, so their lines may fall between these
+  // two; only their order is the logout's own.
+  const size_t called = log.find("[auth] logout 被调用\n");
+  const size_t deleted = log.find("[auth] 已删除 auth.json\n");
+  ASSERT_NE(called, std::string::npos) << log;
+  ASSERT_NE(deleted, std::string::npos) << log;
+  EXPECT_LT(called, deleted) << log;
   EXPECT_EQ(log.find(token), std::string::npos) << log;
 }
 

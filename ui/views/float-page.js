@@ -1,13 +1,20 @@
-// Start-up of the floating panel page: once the document and the bridge are there, the widgets
-// get ready, the library loads, the page's listeners are registered and the program is told
-// the page has started.
+// Start-up of the floating panel page: the library drawn from local data first, the cloud sync
+// behind it, the window toggles as the program holds them, the page's listeners, the log-in
+// state, and then the word to the program that the page may be shown.
 import { store } from './library-store.js';
 import { inShell, invoke, listen } from './shell.js';
 import { installCtxMenuClosers } from './ctx-menu.js';
 import { initSelectPickers } from './select-picker.js';
+import { showToast } from './toast.js';
+import { syncFromCloud, syncHooks } from './cloud.js';
+import { openLoginWindow, openSite, refreshAuthState } from './session.js';
+import { drawPin, drawSnap, refreshAllMain, renderAll, view, wireMainView } from './main-view.js';
 
 // Reactions to a log-in made while this page lives; the account section adds its own.
 export const authChangedHandlers = [];
+
+// Steps of the editing and update parts, filled in when they load.
+export const initHooks = { initEmojiPicker: () => {}, checkAppUpdate: async () => {} };
 
 // The page's module runs once the markup is parsed and before the deferred bridge; the document
 // is complete for scripts (the bridge included) when DOMContentLoaded fires.
@@ -17,31 +24,72 @@ function documentReady() {
 }
 
 function focusSearch() {
-  const box = document.getElementById('search');
+  const box = document.getElementById('searchInput');
   if (box) {
     box.focus();
     if (typeof box.select === 'function') box.select();
   }
 }
 
-async function start() {
-  await documentReady();
-  installCtxMenuClosers();
+// The toggles as the program holds them: a rebuilt page shows what the user set before.
+async function drawWindowToggles() {
+  if (inShell()) {
+    try {
+      const f = await invoke('panel_flags');
+      if (f && typeof f.snap === 'boolean') view.snapEnabled = f.snap;
+      if (f && typeof f.topmost === 'boolean') view.pinEnabled = f.topmost;
+    } catch { /* the start values stay */ }
+  }
+  drawSnap();
+  drawPin();
+}
+
+// Multi-line inputs that grow with their content.
+function autoGrow(id) {
+  const box = document.getElementById(id);
+  if (!box) return;
+  const fit = () => { box.style.height = 'auto'; box.style.height = box.scrollHeight + 'px'; };
+  box.addEventListener('input', fit);
+  fit();
+}
+
+async function init() {
+  await store.loadData();
+  refreshAllMain();
+  syncFromCloud().catch(() => {});
+  initHooks.initEmojiPicker();
   initSelectPickers();
+  await drawWindowToggles();
+  window.api.on.focusSearch(focusSearch);
+  for (const id of ['aiMsg', 'polishMsg', 'momentsMsg']) autoGrow(id);
+  document.getElementById('siteLink').addEventListener('click', (e) => { e.preventDefault(); openSite(); });
+  document.getElementById('loginLink').addEventListener('click', (e) => { e.preventDefault(); openLoginWindow(); });
   if (inShell()) {
     listen('auth-changed', (e) => {
+      refreshAuthState({ syncCloud: true }).catch(() => console.log('[auth] 刷新失败'));
       for (const h of authChangedHandlers) {
         try { h(e ? e.payload : null); } catch (err) { console.error(err); }
       }
     }).catch(() => {});
   }
-  window.api.on.refresh(() => { store.loadData().catch(() => {}); });
+  await refreshAuthState();
+  initHooks.checkAppUpdate().catch(() => {});
+}
+
+async function start() {
+  await documentReady();
+  installCtxMenuClosers();
+  syncHooks.render = renderAll;
+  wireMainView();
+  window.api.on.refresh(() => {
+    store.loadData().then(refreshAllMain, () => {});
+  });
   try {
-    await store.loadData();
+    await init();
   } catch (e) {
-    console.error('[init]', e);
+    console.log('[init] 初始化失败');
+    showToast('加载数据失败：' + (e && e.message ? e.message : String(e)));
   }
-  window.api.on.focusSearch(focusSearch);
   if (inShell()) await invoke('ui_ready').catch(() => {});
 }
 

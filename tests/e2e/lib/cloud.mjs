@@ -10,9 +10,10 @@ import { fileURLToPath } from 'node:url';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 
-export async function startCloud() {
+// `seedDemo`: the demo account of --seed-demo is there from the start.
+export async function startCloud({ seedDemo = false } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velmarinth-cloud-'));
-  const child = spawn('python3', [path.join(root, 'tools/cloud/server.py'), '--port', '0', '--db', path.join(dir, 'cloud.db'), '--test-mode'],
+  const child = spawn('python3', [path.join(root, 'tools/cloud/server.py'), '--port', '0', '--db', path.join(dir, 'cloud.db'), '--test-mode', ...(seedDemo ? ['--seed-demo'] : [])],
     { stdio: ['ignore', 'pipe', 'pipe'] });
   let err = '';
   child.stderr.on('data', (d) => { err += d; });

@@ -19,7 +19,9 @@ export async function openFloat(t, engine, server, options = {}) {
   context.setDefaultTimeout(15000);
   const page = await context.newPage();
   const seen = await watchPage(page);
-  const shell = standIn ? await installStandIn(page, { window, scripts }) : null;
+  // The page's cloud is the static server itself unless the test names one: a logged-in page
+  // then syncs against an address its policy allows, and fails.
+  const shell = standIn ? await installStandIn(page, { window, scripts: { api_base: () => server.origin + '/api', ...scripts } }) : null;
   t.after(async () => {
     await context.close();
     assert.deepEqual(seen.violations, [], 'no content security policy violation');
@@ -42,6 +44,7 @@ export function started(page) {
 const MODULES = {
   page: 'views/float-page.js', store: 'views/library-store.js', confirm: 'views/confirm.js', menu: 'views/ctx-menu.js',
   picker: 'views/select-picker.js', toast: 'views/toast.js', shell: 'views/shell.js',
+  cloud: 'views/cloud.js', main: 'views/main-view.js', session: 'views/session.js',
 };
 
 // Puts the page's own modules (the very instances the page runs) under `window.__ui`, for tests

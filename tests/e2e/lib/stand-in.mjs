@@ -19,6 +19,7 @@ const DEFAULTS = {
   api_base: () => 'http://127.0.0.1:9/api',
   app_version: () => '1.0.7',
   debug_windows: () => [],
+  panel_flags: () => ({ snap: true, topmost: false }),
 };
 
 // The page's side: the global interface, and where events come in.

@@ -1,0 +1,159 @@
+// The panel page's cloud mirror in Chromium under the stand-in interface, against the cloud
+// stand-in with its faults and request log: paging, unchanged syncs, own writes, failed and
+// overlapping syncs, edits during a slow sync, and answers that only look like success.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchEngine } from './lib/browser.mjs';
+import { startCloud } from './lib/cloud.mjs';
+import { openFloat } from './lib/float-page.mjs';
+import { waitFor } from './lib/program.mjs';
+import { startStaticServer } from './lib/static-server.mjs';
+
+let engine;
+let cloud;
+let server;
+let phoneSeq = 0;
+before(async () => {
+  engine = await launchEngine();
+  cloud = await startCloud();
+  server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
+});
+after(async () => {
+  await server.close();
+  await cloud.stop();
+  await engine.close();
+});
+
+// A fresh owner with `count` replies in one shared category, and its second session on the
+// "mobile" slot, which leaves the desktop session alone.
+async function owner(count = 0) {
+  const acc = await cloud.account('1390000' + String(++phoneSeq).padStart(4, '0'));
+  const cat = await cloud.request('POST', '/categories', { name: '售后', scope: 'shared' }, acc.token);
+  if (count > 0) {
+    const items = Array.from({ length: count }, (_, i) => ({ title: '话术' + i, content: '内容' + i, categoryId: cat.id }));
+    await cloud.request('POST', '/replies/importBulk', { items }, acc.token);
+  }
+  const mobile = await cloud.request('POST', '/auth/login', { phone: acc.phone, password: 'test1234', accountCode: '1001', plat: 'mobile', deviceId: 'phone' });
+  return { ...acc, cat, mobile: mobile.token };
+}
+
+const fault = (spec) => cloud.request('POST', '/__test/fault', spec);
+const clearFaults = () => cloud.request('DELETE', '/__test/faults');
+const requests = (query) => cloud.request('GET', '/__test/requests' + query);
+const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
+const titles = (page) => page.evaluate(() => __ui.store.store.data.templates.map((t) => t.title));
+
+async function openSynced(t, acc, options = {}) {
+  await clearFaults();
+  const opened = await openFloat(t, engine, server, {
+    viewport: { width: 380, height: 680 },
+    ...options,
+    scripts: {
+      api_base: () => cloud.base,
+      get_auth: () => ({ loggedIn: true, token: acc.token, user: JSON.stringify(acc.user) }),
+      paste_to_wechat: () => '已粘贴到微信',
+      ...(options.scripts || {}),
+    },
+  });
+  return opened;
+}
+
+test('a first sync of 250 replies reads three pages and says so once', async (t) => {
+  const acc = await owner(250);
+  await cloud.request('DELETE', '/__test/requests');
+  const { page, shell } = await openSynced(t, acc);
+  await page.waitForFunction(() => __ui.store.store.data.templates.length === 250);
+  await waitFor(async () => (await toastText(page)) === '已从云端同步话术：共 250 条', 'the start-up toast');
+  const pages = (await requests('?path=/replies&method=GET')).filter((r) => r.path.endsWith('/replies'));
+  assert.deepEqual(pages.map((r) => new URLSearchParams(r.query).get('page')), ['1', '2', '3']);
+  assert.ok(pages.every((r) => new URLSearchParams(r.query).get('page_size') === '100'));
+  assert.equal(await page.locator('.card').count(), 250);
+  assert.equal(await page.textContent('#resultCount'), '250 条话术');
+
+  // The same data again: written again, drawn never, said nothing.
+  const saves = shell.callsOf('storage_save').length;
+  await page.evaluate(() => { document.querySelector('.card').dataset.mark = 'kept'; __ui.toast.showToast(''); });
+  await page.evaluate(() => __ui.cloud.syncFromCloud());
+  assert.equal(shell.callsOf('storage_save').length, saves + 1);
+  assert.equal(await page.locator('.card[data-mark="kept"]').count(), 1, 'the list was not redrawn');
+  assert.equal(await toastText(page), '');
+});
+
+test('own writes bring no toast, and another device\'s change just before one arrives', async (t) => {
+  const acc = await owner(2);
+  const { page } = await openSynced(t, acc);
+  await page.waitForFunction(() => __ui.store.store.data.templates.length === 2);
+  await page.evaluate(() => __ui.cloud.sync.pollCloudVersion());
+  await cloud.request('POST', '/replies', { title: '手机上加的', content: 'm', category_id: acc.cat.id }, acc.mobile);
+  await page.evaluate(() => __ui.toast.showToast(''));
+  const id = await page.evaluate((cat) => __ui.cloud.cloud.createReply({ title: '自己加的', content: 'o', categoryId: cat }).then((d) => d.id), acc.cat.id);
+  assert.ok(Number.isSafeInteger(id));
+  await waitFor(async () => (await titles(page)).includes('自己加的'), 'the own reply in the library');
+  assert.deepEqual((await titles(page)).slice(-2), ['手机上加的', '自己加的']);
+  assert.equal(await toastText(page), '', 'no toast for the page\'s own edit');
+  await page.waitForFunction(() => !__ui.cloud.sync.busy);
+  const before = (await requests('?path=/replies&method=GET')).length;
+  await page.evaluate(() => __ui.cloud.pollCloudVersion());
+  assert.equal((await requests('?path=/replies&method=GET')).length, before, 'the next poll fetches nothing');
+  assert.equal(await toastText(page), '');
+});
+
+test('a failed poll sync is tried again at the next period', async (t) => {
+  const acc = await owner(1);
+  const { page } = await openSynced(t, acc, { beforeLoad: (p) => p.clock.install() });
+  await page.waitForFunction(() => __ui.store.store.data.templates.length === 1 && __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
+  await cloud.request('POST', '/replies', { title: '别处改的', content: 'x', category_id: acc.cat.id }, acc.mobile);
+  await fault({ path: '/replies', method: 'GET', status: 500, times: 1 });
+  await page.clock.runFor(30000);
+  await waitFor(async () => (await toastText(page)) === '云端同步失败：拉取话术失败（500）', 'the failure toast');
+  assert.deepEqual(await titles(page), ['话术0'], 'the library is unchanged');
+  await page.waitForFunction(() => !__ui.cloud.sync.busy);
+  await page.clock.runFor(30000);
+  await waitFor(async () => (await titles(page)).includes('别处改的'), 'the retried sync');
+  await waitFor(async () => (await toastText(page)) === '话术已在其他设备更新，已自动同步', 'the poll toast');
+});
+
+test('an edit made during a slow sync survives it, and a poll meeting a sync gets its sync after', async (t) => {
+  const acc = await owner(1);
+  const { page } = await openSynced(t, acc);
+  await page.waitForFunction(() => __ui.store.store.data.templates.length === 1 && !__ui.cloud.sync.busy);
+
+  await fault({ path: '/categories', method: 'GET', delay_ms: 1500, times: 1 });
+  const slow = page.evaluate(() => __ui.cloud.syncFromCloud());
+  await page.waitForTimeout(300);
+  await page.evaluate((cat) => __ui.cloud.cloud.createReply({ title: '同步中新建', content: 'n', categoryId: cat }), acc.cat.id);
+  await slow;
+  await page.waitForFunction(() => !__ui.cloud.sync.busy);
+  assert.ok((await titles(page)).includes('同步中新建'), 'the edit survived the slow sync');
+
+  await fault({ path: '/categories', method: 'GET', delay_ms: 1500, times: 1 });
+  const running = page.evaluate(() => __ui.cloud.syncFromCloud());
+  await page.waitForTimeout(500);
+  await cloud.request('POST', '/replies', { title: '另一台设备', content: 'd', category_id: acc.cat.id }, acc.mobile);
+  await page.evaluate(() => __ui.toast.showToast(''));
+  await page.evaluate(() => __ui.cloud.pollCloudVersion());
+  await running;
+  await page.waitForFunction(() => !__ui.cloud.sync.busy);
+  assert.ok((await titles(page)).includes('另一台设备'), 'the owed sync ran right after');
+  assert.equal(await toastText(page), '话术已在其他设备更新，已自动同步');
+});
+
+test('answers that only look like success', async (t) => {
+  const acc = await owner(0);
+  const { page } = await openSynced(t, acc);
+  await page.waitForFunction(() => __ui.cloud.cloud.token !== null && !__ui.cloud.sync.busy);
+  const err = (expr) => page.evaluate(`(${expr}).then((v) => ({ ok: v }), (e) => e.message)`);
+
+  await fault({ path: '/replies', method: 'POST', body: '<html>维护中</html>', times: 1 });
+  assert.equal(await err(`__ui.cloud.cloud.createReply({ title: 'x', content: 'y' })`), '服务器响应格式不正确（200）');
+  await fault({ path: '/categories', method: 'POST', json: { code: 0, data: {} }, times: 1 });
+  assert.equal(await err(`__ui.cloud.cloud.createCategory('新分类')`), '服务器响应格式不正确（200）');
+
+  // A server that repeats its first page stops the pull at the bound.
+  await cloud.request('DELETE', '/__test/requests');
+  await fault({ path: '/replies', method: 'GET', json: { code: 0, data: { list: [{ id: 1, title: 'a' }], total: 250 } } });
+  const got = await page.evaluate(() => __ui.cloud.cloud.fetchReplies().then((l) => l.length));
+  assert.equal(got, 4);
+  assert.equal((await requests('?path=/replies&method=GET')).length, 4);
+  await clearFaults();
+});

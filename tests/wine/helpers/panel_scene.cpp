@@ -1,0 +1,159 @@
+// Pictures of the native panel for the screenshot suite: the panel comes up as in the program,
+// is given a library of 30 replies in two groups, and each scene's back buffer (the whole client
+// area as the window shows it) is written to <folder>/panel-<scene>-<dpi>.png. Prints one line
+// "scene <name> <width>x<height>" per picture, then "ready x y w h" with the window's rectangle
+// and keeps the last scene on screen for the given seconds.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "library/panel_model.h"
+#include "panel/native_panel_win.h"
+#include "panel/panel_action.h"
+#include "panel/panel_routines.h"
+#include "panel/panel_state.h"
+#include "panel/panel_window_win.h"
+
+namespace {
+
+bool g_shown = false;
+
+void library_of_thirty(panel::PanelState& s) {
+  s.model.sub_cats = {{"cat_pre", "group_work", "售前咨询"}, {"cat_post", "group_work", "售后服务"},
+                      {"cat_day", "group_personal", "日常"}};
+  s.model.templates.clear();
+  const char* cats[] = {"cat_pre", "cat_post", "cat_day"};
+  for (int i = 0; i < 30; ++i) {
+    s.model.templates.push_back({"srv_" + std::to_string(i), i, "常用话术 " + std::to_string(i + 1),
+                                 "亲，您好！第 " + std::to_string(i + 1) +
+                                     " 条回复：订单已加急处理，预计 24 小时内发货。\r\n如有问题请随时联系我们。",
+                                 cats[i / 10], i % 4 == 1});
+  }
+  s.logged_in = true;
+}
+
+void refilter(panel::PanelState& s, const char* group, const char* category = "") {
+  s.model.group_key = group;
+  s.model.sub_cat_filter = category;
+  library::refilter_templates(s.model);
+}
+
+void paint(HWND panel) {
+  InvalidateRect(panel, nullptr, FALSE);
+  UpdateWindow(panel);
+}
+
+// The back buffer as a PNG.
+bool write_buffer(const std::string& path, int& width, int& height) {
+  panel::PanelWindowParts* parts = panel::panel_window_parts();
+  HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(parts->back.dc(), OBJ_BITMAP));
+  BITMAP bm{};
+  if (!GetObjectW(bitmap, sizeof(bm), &bm)) return false;
+  width = bm.bmWidth;
+  height = bm.bmHeight;
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
+  if (!GetDIBits(parts->back.dc(), bitmap, 0, height, bgra.data(), &bmi, DIB_RGB_COLORS)) return false;
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    rgb[i * 3] = bgra[i * 4 + 2];
+    rgb[i * 3 + 1] = bgra[i * 4 + 1];
+    rgb[i * 3 + 2] = bgra[i * 4];
+  }
+  return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+}
+
+// The position of the region of `kind` for row `row`, for a hover.
+std::ptrdiff_t region_of_row(panel::ActionKind kind, size_t row) {
+  for (size_t i = 0; i < panel::HIT_REGIONS.size(); ++i) {
+    const panel::PanelAction& a = panel::HIT_REGIONS[i].action;
+    if (a.kind == kind && a.index() == row) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  const std::string folder = argc > 1 ? argv[1] : ".";
+  const int seconds = argc > 2 ? std::atoi(argv[2]) : 0;
+  panel::PanelRoutines routines;
+  routines.refresh_from_cloud = [] {
+    g_shown = true;
+    return true;
+  };
+  panel::set_panel_routines(routines);
+  panel::show_native_panel(true);
+  for (int i = 0; i < 500 && !g_shown; ++i) Sleep(10);
+  HWND panel = panel::PANEL_HWND.load();
+  panel::PanelState* s = panel::PANEL_STATE.get();
+  if (!panel || !s) return 2;
+  // The show's own paint done, the panel's thread waits in its loop while the state changes.
+  SendMessageW(panel, WM_NULL, 0, 0);
+  UpdateWindow(panel);
+  const int dpi = static_cast<int>(s->dpi);
+  library_of_thirty(*s);
+
+  struct Scene {
+    const char* name;
+    void (*set)(panel::PanelState&);
+  };
+  const Scene scenes[] = {
+      {"all", [](panel::PanelState& st) { refilter(st, "all"); }},
+      {"group", [](panel::PanelState& st) { refilter(st, "group_work", "cat_post"); }},
+      {"favourites", [](panel::PanelState& st) { refilter(st, "fav"); }},
+      {"selected-hovered", [](panel::PanelState& st) {
+         refilter(st, "all");
+         st.model.selected = 1;
+       }},
+      {"empty", [](panel::PanelState& st) {
+         st.form["search"] = "没有这样的话术";
+         st.model.search_text = "没有这样的话术";
+         refilter(st, "all");
+       }},
+      {"toast", [](panel::PanelState& st) {
+         st.form.erase("search");
+         st.model.search_text.clear();
+         refilter(st, "all");
+         st.toast_text = "✓ 已发送：常用话术 2";
+         st.toast_since = std::chrono::steady_clock::now();
+       }},
+      {"pin-snap-off", [](panel::PanelState& st) {
+         st.toast_text.reset();
+         st.pinned = false;
+         st.snap_on = false;
+       }},
+  };
+  for (const Scene& scene : scenes) {
+    panel::HOVER_REGION.store(-1);
+    scene.set(*s);
+    paint(panel);
+    if (std::string(scene.name) == "selected-hovered") {
+      // The pointer over row 3: the next pass draws it hovered.
+      panel::HOVER_REGION.store(region_of_row(panel::ActionKind::SelectRow, 3));
+      paint(panel);
+    }
+    int w = 0, h = 0;
+    const std::string path = folder + "/panel-" + scene.name + "-" + std::to_string(dpi) + ".png";
+    if (!write_buffer(path, w, h)) return 3;
+    std::printf("scene %s %dx%d\n", scene.name, w, h);
+  }
+  RECT r{};
+  GetWindowRect(panel, &r);
+  std::printf("ready %ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(seconds) * 1000);
+  return 0;
+}

@@ -1,0 +1,163 @@
+// The page's client of the cloud server (`cloud`): its base address and token from the program,
+// the request wrapper of every write, the library reads, the forced return to the log-in
+// window, and the sync runner wired to the library store. The rules for reading answers live
+// in lib/cloud-rules.js, the sync's in lib/sync.js; this file only sends and hands over.
+import {
+  DEV_API_BASE, TEXT, categoriesAnswer, replyPageAnswer, versionAnswer, wantsNextPage, writeAnswer,
+} from '../lib/cloud-rules.js';
+import { DEFAULT_GROUPS } from '../lib/library.js';
+import { fingerprint } from '../lib/fingerprint.js';
+import { createSync, mirrorLibrary } from '../lib/sync.js';
+import { endSession, store } from './library-store.js';
+import { inShell, invoke } from './shell.js';
+import { showToast } from './toast.js';
+
+// What the rest of the page does when a sync changed the library (the main view and the
+// management tree register their redraws here).
+export const syncHooks = { render: () => {} };
+
+function failure(text, extra = {}) {
+  const e = new Error(text);
+  Object.assign(e, extra);
+  return e;
+}
+
+let reloginFired = false;
+
+// Only the first call per page load acts; a failure of the command is ignored.
+export function forceRelogin(msg) {
+  if (reloginFired) return Promise.resolve();
+  reloginFired = true;
+  return endSession('force_relogin', { msg: msg || TEXT.expired }).catch(() => {});
+}
+
+const bearer = () => ({ Authorization: 'Bearer ' + cloud.token });
+
+async function send(url, init) {
+  const r = await fetch(url, init);
+  return { status: r.status, text: await r.text() };
+}
+
+async function req(method, path, body, { needId = false } = {}) {
+  if (!cloud.token) throw failure(TEXT.notLoggedIn);
+  const init = { method, headers: { 'Content-Type': 'application/json', ...bearer() } };
+  if (body !== undefined) init.body = JSON.stringify(body);
+  const { status, text } = await send(cloud.base + path, init);
+  const a = writeAnswer(status, text, { strict: method !== 'GET', needId });
+  if (!a.ok) {
+    if (a.relogin) forceRelogin(a.text);
+    throw failure(a.text, { status: a.status, code: a.code });
+  }
+  if (method !== 'GET') {
+    try { sync.noteLocalWrite(); } catch { /* the write itself went through */ }
+  }
+  return a.data;
+}
+
+async function fetchReplies() {
+  if (!cloud.token) return null;
+  const list = [];
+  for (let n = 1; ; n++) {
+    const { status, text } = await send(cloud.base + '/replies?page=' + n + '&page_size=100', { headers: bearer() });
+    const a = replyPageAnswer(status, text);
+    if (!a.ok) throw failure(a.text, { status: a.status, code: a.code });
+    list.push(...a.list);
+    if (!wantsNextPage({ collected: list.length, total: a.total, pageLength: a.list.length, pagesRead: n })) return list;
+  }
+}
+
+async function fetchCategories() {
+  if (!cloud.token) return [];
+  const { status, text } = await send(cloud.base + '/categories', { headers: bearer() });
+  const a = categoriesAnswer(status, text);
+  if (!a.ok) throw failure(a.text, { status: a.status });
+  return a.list;
+}
+
+async function dataVersion() {
+  if (!cloud.token) return null;
+  try {
+    const { status, text } = await send(cloud.base + '/replies/version', { headers: bearer() });
+    const v = versionAnswer(status, text);
+    return v === null ? null : { v };
+  } catch {
+    return null;
+  }
+}
+
+const categoryIdFor = (t) => (t && t.categoryId !== undefined && t.categoryId !== '' ? t.categoryId : null);
+
+export const cloud = {
+  base: DEV_API_BASE,
+  token: null,
+
+  // Settles the base before the token, so that no request after a change of server goes to
+  // the old address. Outside the shell: nothing.
+  async auth() {
+    if (!inShell()) return null;
+    try {
+      const b = await invoke('api_base');
+      if (typeof b === 'string' && b !== '') cloud.base = b.replace(/\/+$/, '');
+    } catch { /* the old base stays */ }
+    let a;
+    try { a = await invoke('get_auth'); } catch { return null; }
+    cloud.token = a && a.loggedIn === true && a.token ? a.token : null;
+    return a;
+  },
+
+  _req: req,
+  createReply: (t) => req('POST', '/replies', { title: t.title, content: t.content, category_id: categoryIdFor(t) }, { needId: true }),
+  updateReply: (id, t) => req('PUT', '/replies/' + id, { title: t.title, content: t.content, category_id: categoryIdFor(t) }),
+  deleteReply: (id) => req('DELETE', '/replies/' + id),
+  importBulk: (items) => req('POST', '/replies/importBulk', { items }),
+  clearAll: () => req('POST', '/replies/clearAll', {}),
+  createCategory: (name, scope) => req('POST', '/categories', { name, scope: scope || 'shared' }, { needId: true }),
+  deleteCategory: (id) => req('DELETE', '/categories/' + id),
+  fetchReplies,
+  fetchCategories,
+  dataVersion,
+  async checkVersion(current) {
+    const { status, text } = await send(cloud.base + '/app/version?current=' + encodeURIComponent(current), {});
+    const a = writeAnswer(status, text, { strict: false });
+    if (!a.ok) throw failure(a.text, { status: a.status });
+    return a.data;
+  },
+};
+
+// Makes the library an exact mirror of the server's lists and flushes it; records never written
+// to the server stay unless `dropLocal` (the end of clear-all). Gives the number of replies.
+export async function replaceWithCloud(list, cats, { dropLocal = false } = {}) {
+  const t = Date.now();
+  const { subCats, templates } = mirrorLibrary(store.data, list, cats, { dropLocal });
+  store.data.groups = DEFAULT_GROUPS.map((g, i) => ({ ...g, createdAt: t, updatedAt: t, order: i }));
+  store.data.subCats = subCats;
+  store.data.templates = templates;
+  store.data.trash = [];
+  store.data.tombstones = [];
+  await store.flushData();
+  return templates.length;
+}
+
+export const cloudSyncFingerprint = () => fingerprint(store.data);
+
+export const sync = createSync({
+  auth: () => cloud.auth(),
+  hasToken: () => !!cloud.token,
+  dataVersion: () => dataVersion().then((a) => (a ? a.v : null)),
+  fetchReplies: () => fetchReplies().then((list) => {
+    if (list === null) throw failure(TEXT.notLoggedIn);
+    return list;
+  }),
+  fetchCategories: () => fetchCategories(),
+  fingerprint: cloudSyncFingerprint,
+  replace: (list, cats) => replaceWithCloud(list, cats),
+  render: () => syncHooks.render(),
+  toast: showToast,
+  log: (line) => console.log(line),
+  setInterval: (fn, ms) => setInterval(fn, ms),
+});
+
+export const syncFromCloud = (fromPoll) => sync.syncFromCloud(fromPoll);
+export const pollCloudVersion = () => sync.pollCloudVersion();
+export const noteLocalWrite = () => sync.noteLocalWrite();
+export const startCloudPolling = () => sync.startCloudPolling();
