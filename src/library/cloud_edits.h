@@ -43,10 +43,9 @@ ReplyIdCollection collect_reply_ids(const PanelRequest& request, int64_t page_ca
 // "已删除 N 条", with "，失败 M 条" when some deletions failed.
 std::string delete_all_notice(size_t deleted, size_t failed);
 
-// The confirmations.
+// The confirmations (a saved script's is kReplySaved).
 inline constexpr std::string_view kCategoryCreated = "分类已创建";
 inline constexpr std::string_view kCategoryDeleted = "分类已删除";
-inline constexpr std::string_view kReplySaved = "已保存";
 inline constexpr std::string_view kReplyDeleted = "已删除";
 
 // One save: the script's local id, its server id when it has one, and its request body.

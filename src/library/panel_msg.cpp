@@ -68,7 +68,7 @@ bool apply_panel_msg(InboxTarget& t, PanelMsg msg, uint64_t session, std::chrono
           if (t.ai_results.empty()) t.ai_message = "AI 没有返回有效内容";
           return false;
         } else if constexpr (std::is_same_v<Kind, PanelMsg::Saved>) {
-          toast("已保存");
+          toast(std::string(kReplySaved));
           if (!current) return false;
           for (ReplyTemplate& script : t.model.templates)
             if (script.id == m.local_id) {

@@ -27,7 +27,8 @@ struct PanelMsg {
   struct SubAccounts { std::vector<SubAccount> list; };
   struct AiText { std::string text; };
   struct Notice { std::string text; };
-  // A new script reached the server: its confirmation, and the server id for the panel's copy.
+  // A new script reached the server: its confirmation (kReplySaved), and the server id for the
+  // panel's copy.
   struct Saved {
     std::string local_id;
     int64_t cloud_id = 0;
@@ -36,6 +37,9 @@ struct PanelMsg {
   std::variant<Reload, Failed, Account, SubAccounts, AiText, Notice, Saved> body;
   uint64_t session = 0;  // the session number its worker started under
 };
+
+// A saved script's confirmation.
+inline constexpr std::string_view kReplySaved = "已保存";
 
 // One result card of the AI page.
 struct AiResultItem {
