@@ -29,26 +29,21 @@ std::function<bool(shell::App&)> on_thread(void (*body)(shell::App&)) {
   };
 }
 
-// Every change of session moves the panel's session number first, so that what its workers
-// fetched for the session before is dropped when it arrives.
-std::function<bool(shell::App&)> moving_session(std::function<bool(shell::App&)> then) {
-  return [then = std::move(then)](shell::App& application) {
-    library::move_session();
-    return then(application);
-  };
-}
-
 session::SessionRoutines session_routines() {
   session::SessionRoutines r;
-  r.on_logged_in = moving_session(on_thread(on_login_success));
-  r.on_session_expired = moving_session(on_thread(relogin_switch_later));
+  // Every change of session moves the panel's session number before the token and the files
+  // change, so that what its workers fetched for the session before is dropped when it arrives
+  // and cannot write a deleted data file back.
+  r.before_change = library::move_session;
+  r.on_logged_in = on_thread(on_login_success);
+  r.on_session_expired = on_thread(relogin_switch_later);
   const auto switch_later = on_thread(logout_switch_later);
-  r.on_logged_out = moving_session([switch_later](shell::App& application) {
+  r.on_logged_out = [switch_later](shell::App& application) {
     shell::state<docking::BallState>(application).value.exchange(false);
     shell::state<docking::ManualShowState>(application).value.exchange(false);
     docking::COLLAPSED_BY_SNAP.exchange(false);
     return switch_later(application);
-  });
+  };
   return r;
 }
 

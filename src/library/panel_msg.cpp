@@ -67,6 +67,15 @@ bool apply_panel_msg(InboxTarget& t, PanelMsg msg, uint64_t session, std::chrono
           t.ai_results = ai_answer_cards(m.text, t.ai_count_choice);
           if (t.ai_results.empty()) t.ai_message = "AI 没有返回有效内容";
           return false;
+        } else if constexpr (std::is_same_v<Kind, PanelMsg::Saved>) {
+          toast(std::string(kReplySaved));
+          if (!current) return false;
+          for (ReplyTemplate& script : t.model.templates)
+            if (script.id == m.local_id) {
+              script._cloudId = m.cloud_id;
+              return true;
+            }
+          return false;
         } else {
           toast(std::move(m.text));
           return false;

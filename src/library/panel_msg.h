@@ -27,10 +27,19 @@ struct PanelMsg {
   struct SubAccounts { std::vector<SubAccount> list; };
   struct AiText { std::string text; };
   struct Notice { std::string text; };
+  // A new script reached the server: its confirmation (kReplySaved), and the server id for the
+  // panel's copy.
+  struct Saved {
+    std::string local_id;
+    int64_t cloud_id = 0;
+  };
 
-  std::variant<Reload, Failed, Account, SubAccounts, AiText, Notice> body;
+  std::variant<Reload, Failed, Account, SubAccounts, AiText, Notice, Saved> body;
   uint64_t session = 0;  // the session number its worker started under
 };
+
+// A saved script's confirmation.
+inline constexpr std::string_view kReplySaved = "已保存";
 
 // One result card of the AI page.
 struct AiResultItem {
@@ -69,7 +78,9 @@ struct InboxTarget {
 // Applies one message. `session` is the current session number: a library, an account or a
 // member list from a worker of an earlier session is dropped, and so is a library whose pull is
 // not newer than the last one applied. Failures, notices and AI answers always count, so a toast
-// is never lost and the AI page never stays busy. True when the data document must be written.
+// is never lost and the AI page never stays busy. A saved script's server id goes to the first
+// script with its local id, in the current session only. True when the data document must be
+// written.
 [[nodiscard]] bool apply_panel_msg(InboxTarget& target, PanelMsg msg, uint64_t session,
                                    std::chrono::steady_clock::time_point now);
 

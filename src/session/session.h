@@ -20,6 +20,9 @@ namespace session {
 // on the thread that changed the session and returns at once: false when it could not start
 // (no thread), which the page's call then reports.
 struct SessionRoutines {
+  // Called first by every change of session, before the state or its file changes, so that
+  // what was fetched for the session before can be told apart however late it arrives.
+  std::function<void()> before_change;
   std::function<bool(shell::App&)> on_logged_in;       // a log-in was recorded
   std::function<bool(shell::App&)> on_session_expired;  // the server refused the session
   std::function<bool(shell::App&)> on_logged_out;       // the user logged out

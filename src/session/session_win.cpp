@@ -37,6 +37,7 @@ void set_session_routines(SessionRoutines routines) { g_routines = std::move(rou
 
 std::optional<std::string> login_success(shell::App& app, const std::string& token, const std::string& user) {
   if (vel::trim_unicode(token).empty()) return "token 为空";
+  if (g_routines.before_change) g_routines.before_change();
   auto& auth = shell::state<AuthState>(app);
   {
     const auto change = auth.lock_changes();
@@ -52,6 +53,7 @@ std::optional<std::string> login_success(shell::App& app, const std::string& tok
 
 std::optional<std::string> force_relogin(shell::App& app, const std::optional<std::string>& msg) {
   vel::logf("[auth] force_relogin: {}", msg.value_or(""));
+  if (g_routines.before_change) g_routines.before_change();
   auto& auth = shell::state<AuthState>(app);
   {
     const auto change = auth.lock_changes();
@@ -66,6 +68,7 @@ std::optional<std::string> force_relogin(shell::App& app, const std::optional<st
 
 std::optional<std::string> logout(shell::App& app) {
   vel::log_line("[auth] logout 被调用");
+  if (g_routines.before_change) g_routines.before_change();
   auto& auth = shell::state<AuthState>(app);
   {
     const auto change = auth.lock_changes();

@@ -154,6 +154,22 @@ TEST(LibraryInbox, EachKindOfMessage) {
          s.ai_results.clear();
          s.ai_message = "AI 没有返回有效内容";
        }},
+      {"a saved script gets its server id and is saved", {PanelMsg::Saved{"old", 77}, kNow}, false, true,
+       [](State& s) {
+         s.model.templates[0]._cloudId = 77;
+         s.toast_text = "已保存";
+         s.toast_since = Clock::time_point(5s);
+       }},
+      {"a saved script no longer in the list: the toast only", {PanelMsg::Saved{"local_1", 77}, kNow}, false, false,
+       [](State& s) {
+         s.toast_text = "已保存";
+         s.toast_since = Clock::time_point(5s);
+       }},
+      {"a save of an earlier session: the toast only", {PanelMsg::Saved{"old", 77}, kNow - 1}, false, false,
+       [](State& s) {
+         s.toast_text = "已保存";
+         s.toast_since = Clock::time_point(5s);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

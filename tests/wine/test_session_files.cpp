@@ -158,6 +158,26 @@ TEST(SessionCommands, AHandOverThatCannotStartFailsTheCallNotTheProgram) {
   vel::set_thread_launcher(previous);
 }
 
+TEST(SessionCommands, EveryChangeCallsAheadWhileTheOldSessionStillStands) {
+  struct Case { const char* cmd; json args; const char* window; };
+  const Case cases[] = {
+      {"login_success", {{"token", "tok-2"}, {"user", "{}"}}, "login"},
+      {"force_relogin", {{"msg", "过期"}}, "float"},
+      {"logout", json::object(), "float"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cmd);
+    SessionApp s;
+    ASSERT_TRUE(s.call("login_success", {{"token", "tok-1"}, {"user", "{}"}}, "login").resolved);
+    std::vector<std::pair<std::optional<std::string>, bool>> seen;  // the token, the session file there
+    session::SessionRoutines r;
+    r.before_change = [&] { seen.push_back({s.auth().token(), std::filesystem::exists(s.auth_file())}); };
+    session::set_session_routines(r);
+    EXPECT_TRUE(s.call(c.cmd, c.args, c.window).resolved);
+    EXPECT_EQ(seen, (std::vector<std::pair<std::optional<std::string>, bool>>{{"tok-1", true}}));
+  }
+}
+
 TEST(SessionCommands, EndingASessionWithoutFilesStillSucceeds) {
   SessionApp s;
   EXPECT_TRUE(s.call("logout").resolved);
