@@ -65,8 +65,8 @@ class Faults(ServerTestCase, unittest.TestCase):
     def tearDown(self):
         self.srv.test("DELETE", "/__test/faults")
 
-    def arm(self, **spec):
-        return self.srv.test("POST", "/__test/fault", spec)
+    def arm(self, **rule):
+        return self.srv.test("POST", "/__test/fault", rule)
 
     def version(self, **kw):
         return self.srv.request("GET", "/replies/version", token=self.token, **kw)
@@ -82,9 +82,9 @@ class Faults(ServerTestCase, unittest.TestCase):
             ("own content type", dict(status=200, body="oops", content_type="text/plain"), 200,
              b"oops", "text/plain"),
         ]
-        for name, spec, status, body, ctype in cases:
+        for name, rule, status, body, ctype in cases:
             with self.subTest(name):
-                self.arm(path="/replies/version", times=1, **spec)
+                self.arm(path="/replies/version", times=1, **rule)
                 resp = self.version()
                 self.assertEqual(resp.status, status)
                 self.assertTrue(resp.headers["Content-Type"].startswith(ctype))
@@ -108,9 +108,9 @@ class Faults(ServerTestCase, unittest.TestCase):
             ("one method", dict(path="/categories", method="post"),
              [("GET", "/categories", False), ("POST", "/categories", True)]),
         ]
-        for name, spec, probes in cases:
+        for name, rule, probes in cases:
             with self.subTest(name):
-                self.arm(status=418, **spec)
+                self.arm(status=418, **rule)
                 for method, path, hit in probes:
                     root = path.endswith(".html")
                     resp = self.srv.request(method, path, {"name": "x"} if method == "POST" else
@@ -183,12 +183,12 @@ class Faults(ServerTestCase, unittest.TestCase):
         self.assertEqual(json.loads(body), {"code": 0, "data": {"v": 7}})
         self.assertEqual(self.version().code, 0)
 
-    def test_bad_fault_specs(self):
-        for spec in ({"status": 99}, {"status": "500"}, {"times": 0}, {"delay_ms": -1},
+    def test_bad_fault_rules(self):
+        for rule in ({"status": 99}, {"status": "500"}, {"times": 0}, {"delay_ms": -1},
                      {"stall_ms": -5}, {"stall_ms": "1"},
                      {"colour": "red"}, {"body": {"x": 1}}):
-            with self.subTest(spec=spec):
-                resp = self.srv.request("POST", "/__test/fault", spec, root=True)
+            with self.subTest(rule=rule):
+                resp = self.srv.request("POST", "/__test/fault", rule, root=True)
                 self.assertEqual(resp.status, 400)
         self.assertEqual(self.srv.test("GET", "/__test/faults"), [])
 

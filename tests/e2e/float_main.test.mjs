@@ -39,7 +39,7 @@ const library = (cats, replies) => JSON.stringify({
   templates: replies.map((title, i) => ({ id: 'r' + i, title, content: title + '的内容', subCat: cats.length ? 'sub_0' : '' })),
 });
 const FIVE = library(['售后'], ['一', '二', '三', '四', '五']);
-const fault = (spec) => cloud.request('POST', '/__test/fault', spec);
+const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const meRequests = async () => (await cloud.request('GET', '/__test/requests?path=/auth/me&method=GET')).length;
 const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 

@@ -37,7 +37,7 @@ async function owner(count = 0) {
   return { ...acc, cat, mobile: mobile.token };
 }
 
-const fault = (spec) => cloud.request('POST', '/__test/fault', spec);
+const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const clearFaults = () => cloud.request('DELETE', '/__test/faults');
 const requests = (query) => cloud.request('GET', '/__test/requests' + query);
 const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
