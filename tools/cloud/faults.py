@@ -32,12 +32,12 @@ class FaultBoard:
         self._faults = []
         self._ids = itertools.count(1)
 
-    def add(self, spec):
-        spec = require_object(spec)
-        unknown = set(spec) - set(_FIELDS)
+    def add(self, rule):
+        rule = require_object(rule)
+        unknown = set(rule) - set(_FIELDS)
         if unknown:
             raise bad_request("未知的故障字段：" + ", ".join(sorted(unknown)))
-        fault = {key: spec.get(key) for key in _FIELDS}
+        fault = {key: rule.get(key) for key in _FIELDS}
         status = fault["status"]
         if status is not None and (not isinstance(status, int) or not 100 <= status <= 599):
             raise bad_request("status 必须是 100 到 599 的整数")
