@@ -4,15 +4,15 @@
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
 . "$VEL_ROOT/scripts/desktop.sh"
+. "$VEL_ROOT/scripts/cloud.sh"
 
 exe="$VEL_BUILD/win/tests/wine/library_cloud_tests.exe"
 [ -f "$exe" ] || { echo "library: no $exe (run scripts/build)"; echo "library: 0 passed, 1 failed"; exit 1; }
 
 work=$(mktemp -d)
-cloud_pid=
 own_desktop=
 cleanup() {
-  [ -n "$cloud_pid" ] && kill "$cloud_pid" 2>/dev/null && wait "$cloud_pid" 2>/dev/null
+  vel_stop_cloud
   [ -n "$own_desktop" ] && vel_stop_desktop
   rm -rf "$work"
 }
@@ -24,19 +24,11 @@ if [ -z "${DISPLAY:-}" ]; then
   own_desktop=1
 fi
 
-python3 "$VEL_ROOT/tools/cloud/server.py" --port 0 --db "$work/cloud.db" --test-mode \
-  > "$work/cloud.out" 2> "$work/cloud.err" &
-cloud_pid=$!
-base=
-for _ in $(seq 100); do
-  base=$(sed -n '1s/^cloud: listening on //p' "$work/cloud.out")
-  [ -n "$base" ] && break
-  sleep 0.1
-done
-if [ -z "$base" ]; then
+if ! vel_start_cloud "$work"; then
   echo "library: the local cloud did not start"; cat "$work/cloud.err"
   echo "library: 0 passed, 1 failed"; exit 1
 fi
+base=$VEL_CLOUD_BASE
 
 out=$(cd "$(dirname "$exe")" && VELMARINTH_API="$base" VELMARINTH_PAGE_OPENER=none timeout 600 "$VEL_WINE64" "$exe" 2>&1)
 status=$?
