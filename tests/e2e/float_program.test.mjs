@@ -12,27 +12,11 @@ import { fileURLToPath } from 'node:url';
 import { launchBrowser } from './lib/browser.mjs';
 import { startCloud } from './lib/cloud.mjs';
 import { exposeModules, started } from './lib/float-page.mjs';
-import { checkCalls, dataFile, freePort, logIn, startProgram, waitFor } from './lib/program.mjs';
-import { watchPage } from './lib/stand-in.mjs';
+import { dataFile, freePort, logIn, openChecked, startProgram, waitFor } from './lib/program.mjs';
 
 const fixture = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/native-library.json');
 const readDisk = () => { try { return JSON.parse(fs.readFileSync(dataFile(), 'utf8')); } catch { return null; } };
 const pageGone = (page) => page.isClosed() || page.url() === 'about:blank';
-
-// Opens a page of the program with its calls checked; the test fails on any contract problem,
-// policy violation or script error of that page.
-async function openChecked(t, browser, url) {
-  const page = await browser.context.newPage();
-  const seen = await watchPage(page);
-  const problems = await checkCalls(page);
-  t.after(() => {
-    assert.deepEqual(problems, [], 'the program kept to the contract');
-    assert.deepEqual(seen.violations, [], 'no content security policy violation');
-    assert.deepEqual(seen.errors, [], 'no script error');
-  });
-  await page.goto(url);
-  return page;
-}
 
 async function openFloatPage(t, browser, url) {
   const page = await openChecked(t, browser, url);

@@ -12,9 +12,8 @@ import { launchBrowser, launchEngine } from './lib/browser.mjs';
 import { startCloud } from './lib/cloud.mjs';
 import { startFakeChat } from './lib/fake-chat.mjs';
 import { exposeModules, openFloat, started } from './lib/float-page.mjs';
-import { checkCalls, dataFile, freePort, logIn, startProgram, waitFor } from './lib/program.mjs';
+import { dataFile, freePort, logIn, openChecked, startProgram, waitFor } from './lib/program.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
-import { watchPage } from './lib/stand-in.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/artifacts');
 const DEMO = { phone: '13800000000', password: 'demo1234' };
@@ -26,19 +25,6 @@ const recordToasts = (page) => page.evaluate(() => {
   new MutationObserver(() => window.__toasts.push(document.getElementById('toast').textContent))
     .observe(document.getElementById('toast'), { childList: true, characterData: true, subtree: true });
 });
-
-async function openChecked(t, browser, url) {
-  const page = await browser.context.newPage();
-  const seen = await watchPage(page);
-  const problems = await checkCalls(page);
-  t.after(() => {
-    assert.deepEqual(problems, [], 'the program kept to the contract');
-    assert.deepEqual(seen.violations, [], 'no content security policy violation');
-    assert.deepEqual(seen.errors, [], 'no script error');
-  });
-  await page.goto(url);
-  return page;
-}
 
 test('log in, use a reply in the chat, and see another device\'s change', async (t) => {
   const chat = startFakeChat(t);

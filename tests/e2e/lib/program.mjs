@@ -8,7 +8,9 @@ import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import assert from 'node:assert/strict';
 import { replyProblems } from './contract.mjs';
+import { watchPage } from './stand-in.mjs';
 
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../..');
 const build = process.env.VEL_BUILD || path.join(root, 'build');
@@ -127,4 +129,19 @@ export async function checkCalls(page) {
 export async function logIn(page, account) {
   return page.evaluate(([token, user]) => window.__velmarinthShell.invoke('login_success', { token, user }),
     [account.token, JSON.stringify(account.user)]);
+}
+
+// Opens a page of the program in `browser` with its calls checked; the test `t` fails on any
+// contract problem, policy violation or script error of that page.
+export async function openChecked(t, browser, url) {
+  const page = await browser.context.newPage();
+  const seen = await watchPage(page);
+  const problems = await checkCalls(page);
+  t.after(() => {
+    assert.deepEqual(problems, [], 'the program kept to the contract');
+    assert.deepEqual(seen.violations, [], 'no content security policy violation');
+    assert.deepEqual(seen.errors, [], 'no script error');
+  });
+  await page.goto(url);
+  return page;
 }
