@@ -24,14 +24,17 @@ inline std::wstring windows_path(const char* unix_path) {
 // The program's .exe.
 inline std::wstring program_path() { return windows_path(VEL_PROGRAM_PATH); }
 
-// auth.json in the roaming application-data folder, which the program reads at start-up.
-inline std::filesystem::path session_file() {
+// A file of the program's own folder in the roaming application-data folder.
+inline std::filesystem::path app_data_file(const std::filesystem::path& name) {
   PWSTR raw = nullptr;
   SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &raw);
   std::filesystem::path dir(raw ? raw : L"");
   CoTaskMemFree(raw);
-  return dir / L"com.velmarinth.desktop" / L"auth.json";
+  return dir / L"com.velmarinth.desktop" / name;
 }
+
+// auth.json there, which the program reads at start-up.
+inline std::filesystem::path session_file() { return app_data_file(L"auth.json"); }
 
 // Changes to the inherited environment of a child: a value of nullopt removes the variable.
 using EnvOverrides = std::map<std::wstring, std::optional<std::wstring>>;

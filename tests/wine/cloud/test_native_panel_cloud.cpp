@@ -19,12 +19,6 @@ using nlohmann::json;
 using testing_support::Cloud;
 using testing_support::ProgramRun;
 
-std::filesystem::path roaming_file(const char* name) {
-  wchar_t buf[MAX_PATH];
-  GetEnvironmentVariableW(L"APPDATA", buf, MAX_PATH);
-  return std::filesystem::path(buf) / "com.velmarinth.desktop" / name;
-}
-
 json with_token(const Cloud& cloud, const std::string& token, const std::string& path, const json& body) {
   auto c = cloud.client();
   httplib::Result r = c.Post("/api" + path, {{"Authorization", "Bearer " + token}}, body.dump(), "application/json");
@@ -44,8 +38,8 @@ TEST(NativePanelCloud, AShownPanelFillsItsLibraryAndWritesTheFile) {
   const int64_t cat = with_token(cloud, login.token, "/categories", {{"name", "售后"}, {"scope", "private"}})["id"];
   with_token(cloud, login.token, "/replies", {{"title", "退款说明"}, {"content", "七天内可退"}, {"category_id", cat}});
 
-  const auto auth = roaming_file("auth.json");
-  const auto data = roaming_file("velmarinth-data.json");
+  const auto auth = testing_support::session_file();
+  const auto data = testing_support::app_data_file("velmarinth-data.json");
   std::filesystem::create_directories(auth.parent_path());
   std::error_code ec;
   std::filesystem::remove(data, ec);

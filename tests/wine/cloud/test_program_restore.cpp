@@ -18,12 +18,6 @@ using nlohmann::json;
 using testing_support::Cloud;
 using testing_support::ProgramRun;
 
-std::filesystem::path roaming_file(const char* name) {
-  wchar_t buf[MAX_PATH];
-  GetEnvironmentVariableW(L"APPDATA", buf, MAX_PATH);
-  return std::filesystem::path(buf) / "com.velmarinth.desktop" / name;
-}
-
 TEST(ProgramRestore, ReadsSealedAndPlainTokensAndSealsThemAfterTheCheck) {
   const Cloud cloud = Cloud::from_environment();
   ASSERT_TRUE(cloud.usable()) << "VELMARINTH_API must name the local cloud";
@@ -35,7 +29,7 @@ TEST(ProgramRestore, ReadsSealedAndPlainTokensAndSealsThemAfterTheCheck) {
     SCOPED_TRACE(c.name);
     const auto login = cloud.login("139000" + std::to_string(10000 + ++phone));
     ASSERT_FALSE(login.token.empty());
-    const auto file = roaming_file("auth.json");
+    const auto file = testing_support::session_file();
     std::filesystem::create_directories(file.parent_path());
     if (c.sealed) {
       ASSERT_EQ(session::write_auth_file(file, login.token, "{}"), std::nullopt);
