@@ -139,6 +139,7 @@ export function createSync(ports) {
     writes: 0,         // own writes to the server so far
     owed: null,        // the kind of the sync owed to a request that could not run
     polling: false,
+    lastFailure: null, // the error text of the last pass that failed, null after one that did not
   };
   let running = null;  // the promise of the sync under way
 
@@ -171,6 +172,7 @@ export function createSync(ports) {
           s.owed = null;
         }
         let outcome = null;
+        s.lastFailure = null;
         try {
           const auth = await ports.auth();
           if (!auth || auth.loggedIn !== true) return;
@@ -184,6 +186,7 @@ export function createSync(ports) {
           }
         } catch (e) {
           outcome = { failed: true };
+          s.lastFailure = errorText(e);
           // The sync after an own write fails quietly: the write itself went through, and the
           // baseline stays where it was, so the next poll tries again.
           if (kind !== 'silent') ports.toast(SYNC_TEXT.failedToast(errorText(e)));

@@ -150,7 +150,7 @@ export const sync = createSync({
   }),
   fetchCategories: () => fetchCategories(),
   fingerprint: cloudSyncFingerprint,
-  replace: (list, cats) => replaceWithCloud(list, cats),
+  replace: (list, cats) => replaceWithCloud(list, cats, { dropLocal: dropLocalOnReplace }),
   render: () => syncHooks.render(),
   toast: showToast,
   log: (line) => console.log(line),
@@ -158,6 +158,17 @@ export const sync = createSync({
 });
 
 export const syncFromCloud = (fromPoll) => sync.syncFromCloud(fromPoll);
+
+// The sync that closes clear-all: the server is empty, and records never written to it go too.
+let dropLocalOnReplace = false;
+export async function syncDroppingLocal() {
+  dropLocalOnReplace = true;
+  try {
+    await sync.syncFromCloud();
+  } finally {
+    dropLocalOnReplace = false;
+  }
+}
 export const pollCloudVersion = () => sync.pollCloudVersion();
 export const noteLocalWrite = () => sync.noteLocalWrite();
 export const startCloudPolling = () => sync.startCloudPolling();

@@ -9,6 +9,9 @@ import { showToast } from './toast.js';
 import { syncFromCloud, syncHooks } from './cloud.js';
 import { openLoginWindow, openSite, refreshAuthState } from './session.js';
 import { drawPin, drawSnap, refreshAllMain, renderAll, view, wireMainView } from './main-view.js';
+import { wireEditing } from './editing.js';
+import { initEmojiPicker } from './emoji-picker.js';
+import { wireManager } from './manager.js';
 
 // Reactions to a log-in made while this page lives; the account section adds its own.
 export const authChangedHandlers = [];
@@ -81,6 +84,9 @@ async function start() {
   installCtxMenuClosers();
   syncHooks.render = renderAll;
   wireMainView();
+  wireEditing();
+  wireManager();
+  initHooks.initEmojiPicker = initEmojiPicker;
   window.api.on.refresh(() => {
     store.loadData().then(refreshAllMain, () => {});
   });

@@ -22,6 +22,8 @@ export const hooks = {
   openReplyMenu: () => {},
   openBlankMenu: () => {},
   switchAiTab: () => {},
+  afterSubs: () => {},
+  afterList: () => {},
 };
 
 // The view's state for the page's lifetime; the group and category filter live in the store's
@@ -95,6 +97,7 @@ export function renderSubs() {
   add.addEventListener('click', () => hooks.openCategoryDialog(group === 'all' ? '' : group));
   area.appendChild(add);
   clampSubRows();
+  hooks.afterSubs();
 }
 
 // At most SUB_MAX_ROWS rows of category chips show; more scroll inside the area. The border
@@ -170,6 +173,7 @@ export function renderList() {
     list.appendChild(frag);
   }
   if (view.tab === 'templates') $('resultCount').textContent = countText();
+  hooks.afterList();
 }
 
 export function refreshAllMain() {

@@ -45,6 +45,7 @@ const MODULES = {
   page: 'views/float-page.js', store: 'views/library-store.js', confirm: 'views/confirm.js', menu: 'views/ctx-menu.js',
   picker: 'views/select-picker.js', toast: 'views/toast.js', shell: 'views/shell.js',
   cloud: 'views/cloud.js', main: 'views/main-view.js', session: 'views/session.js',
+  editing: 'views/editing.js', manager: 'views/manager.js', emoji: 'views/emoji-picker.js', transfer: 'views/transfer.js',
 };
 
 // Puts the page's own modules (the very instances the page runs) under `window.__ui`, for tests

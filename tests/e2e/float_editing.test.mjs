@@ -1,0 +1,479 @@
+// Editing the library by hand in Chromium, under the stand-in interface and against the cloud
+// stand-in with its faults and request log: the category dialog and the reply form with their
+// refusals, server-first saves, deletions in two steps (a category's replies one by one, a
+// failure part-way), the item menus, ordering by drag, the management tree and the emoji
+// picker; screenshots of the management layer, the form with its picker and a card menu.
+import { after, before, test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launchEngine } from './lib/browser.mjs';
+import { startCloud } from './lib/cloud.mjs';
+import { openFloat } from './lib/float-page.mjs';
+import { waitFor } from './lib/program.mjs';
+import { startStaticServer } from './lib/static-server.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const shots = path.join(process.env.VEL_BUILD || path.join(root, 'build'), 'artifacts/pages');
+
+let engine;
+let cloud;
+let server;
+let phoneSeq = 0;
+before(async () => {
+  engine = await launchEngine();
+  cloud = await startCloud();
+  server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
+  fs.mkdirSync(shots, { recursive: true });
+});
+after(async () => {
+  await server.close();
+  await cloud.stop();
+  await engine.close();
+});
+
+// A fresh owner whose library holds `cats`: { name: [titles] } in the shared scope unless the
+// name is given in `privateCats`.
+async function owner(cats = {}, privateCats = []) {
+  const acc = await cloud.account('1370000' + String(++phoneSeq).padStart(4, '0'));
+  const made = {};
+  for (const [name, titles] of Object.entries(cats)) {
+    const c = await cloud.request('POST', '/categories', { name, scope: privateCats.includes(name) ? 'private' : 'shared' }, acc.token);
+    made[name] = c;
+    for (const title of titles) await cloud.request('POST', '/replies', { title, content: title + '的内容', category_id: c.id }, acc.token);
+  }
+  return { ...acc, cats: made };
+}
+
+const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
+const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
+// The page's writes: its requests carry an Origin, the test's own do not.
+const fromPage = (r) => Object.keys(r.headers || {}).some((k) => k.toLowerCase() === 'origin');
+const writes = async () => (await requests()).filter((r) => fromPage(r) && r.method !== 'GET' && r.method !== 'OPTIONS').map((r) => r.method + ' ' + r.path);
+const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
+const lib = (page) => page.evaluate(() => __ui.store.store.data);
+
+async function openSynced(t, acc, options = {}) {
+  await cloud.request('DELETE', '/__test/faults');
+  const opened = await openFloat(t, engine, server, {
+    viewport: { width: 380, height: 680 },
+    ...options,
+    scripts: {
+      api_base: () => cloud.base,
+      get_auth: () => ({ loggedIn: true, token: acc.token, user: JSON.stringify(acc.user) }),
+      ...(options.scripts || {}),
+    },
+  });
+  await opened.page.waitForFunction(() => __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
+  await cloud.request('DELETE', '/__test/requests');
+  await opened.page.evaluate(() => __ui.toast.showToast(''));
+  return opened;
+}
+
+// Opens the context menu of an element and gives its items as { label, disabled, danger }.
+async function menuOf(page, selector) {
+  await page.click(selector, { button: 'right' });
+  return page.$$eval('#ctxMenu .ctx-item, #ctxMenu .ctx-sep', (els) => els.map((e) => (e.classList.contains('ctx-sep') ? '—'
+    : { label: e.textContent, disabled: e.classList.contains('disabled'), danger: e.classList.contains('danger') })));
+}
+const clickItem = (page, label) => page.locator('#ctxMenu .ctx-item', { hasText: label }).first().click();
+
+test('the category dialog: scope by group, refusals, names unique per group', async (t) => {
+  const acc = await owner({ VIP客户: [] });
+  const { page } = await openSynced(t, acc);
+  const save = async (group, name) => {
+    await page.evaluate((g) => __ui.editing.openSubModal(g), group);
+    await page.fill('#subName', name);
+    await page.click('#subOk');
+  };
+
+  await t.test('no group, no name: refused before any request', async () => {
+    await page.evaluate(() => { __ui.store.store.view.currentGroup = 'fav'; });
+    await page.evaluate(() => __ui.editing.ctxCreateSub());
+    assert.equal(await page.$eval('#subParent', (s) => s.value), '', 'no preset outside a real group');
+    assert.equal(await page.$eval('#subParent', (s) => s.options[0].disabled && s.options[0].selected), true);
+    assert.deepEqual(await page.$$eval('#subParent option', (os) => os.map((o) => o.textContent)),
+      ['请选择一级导航', '💼 工作（共享）', '👤 私人（私有）']);
+    await page.fill('#subName', '新的');
+    await page.click('#subOk');
+    assert.equal(await toastText(page), '请先选择所属一级导航');
+    await save('group_work', '   ');
+    assert.equal(await toastText(page), '请输入分类名称');
+    assert.deepEqual(await writes(), []);
+    assert.equal(await page.isVisible('#subModal'), true, 'the dialog stays open');
+  });
+
+  await t.test('a name differing in case and blanks is refused in its group, taken in the other', async () => {
+    await save('group_work', '  vip客户 ');
+    assert.equal(await toastText(page), '「vip客户」已存在，请换个名称');
+    assert.deepEqual(await page.$eval('#subName', (f) => [f.selectionStart, f.selectionEnd, f.value.length]), [0, 8, 8], 'the name is selected');
+    assert.deepEqual(await writes(), []);
+    await save('group_personal', 'vip客户');
+    await waitFor(async () => (await toastText(page)) === '已新增分类', 'the success toast');
+    assert.equal(await page.isVisible('#subModal'), false);
+  });
+
+  await t.test('the group decides the scope sent, and the record written', async () => {
+    await save('group_work', '售前');
+    await waitFor(async () => (await toastText(page)) === '已新增分类', 'the success toast');
+    const posts = (await requests('?path=/categories&method=POST')).map((r) => JSON.parse(r.body));
+    assert.deepEqual(posts, [{ name: 'vip客户', scope: 'private' }, { name: '售前', scope: 'shared' }]);
+    const cats = (await lib(page)).subCats;
+    const last = cats.at(-1);
+    assert.equal(last.name, '售前');
+    assert.equal(last.parentId, 'group_work');
+    assert.equal(last.scope, 'shared');
+    assert.equal(last.id, 'cat_' + last._cloudId);
+    assert.deepEqual(cats.map((c) => c.name), ['VIP客户', 'vip客户', '售前']);
+  });
+
+  await t.test('a refused request keeps the dialog and the library', async () => {
+    await fault({ path: '/categories', method: 'POST', status: 500, times: 1 });
+    await save('group_work', '坏的');
+    await waitFor(async () => (await toastText(page)).startsWith('新增分类失败：'), 'the failure toast');
+    assert.equal(await page.isVisible('#subModal'), true);
+    assert.equal(await page.inputValue('#subName'), '坏的');
+    assert.equal((await lib(page)).subCats.length, 3);
+  });
+});
+
+test('the reply form: refusals, server-first saves, a reply without server id', async (t) => {
+  const acc = await owner({ 售后: ['甲', '乙'] });
+  const catId = acc.cats['售后'].id;
+  // A reply of older data that never reached the server, a favourite, between two others.
+  const local = { id: 'old1', title: '旧话术', content: '旧', subCat: 'cat_' + catId, fav: true, createdAt: 1234, updatedAt: 1234 };
+  const orphan = { id: 'old2', title: '孤儿', content: '无类', subCat: '', fav: false, createdAt: 99, updatedAt: 99 };
+  const doc = JSON.stringify({ schema: 3, updatedAt: 1, subCats: [{ id: 'cat_' + catId, _cloudId: catId, parentId: 'group_work', name: '售后' }], templates: [local, orphan] });
+  const { page } = await openSynced(t, acc, { scripts: { storage_load: () => doc } });
+  const idsOf = async () => (await lib(page)).templates.map((r) => r.id);
+
+  await t.test('an empty library of categories asks first', async () => {
+    const empty = await owner();
+    const other = await openSynced(t, empty);
+    const opened = other.page.evaluate(() => __ui.editing.openTplForm());
+    await other.page.waitForSelector('#confirmMask:not([hidden])');
+    assert.equal(await other.page.textContent('#confirmMsg'), '请先创建一个二级分类。\n\n话术需要归到某个二级分类下，现在去创建吗？');
+    await other.page.click('#confirmOk');
+    assert.equal(await opened, false);
+    assert.equal(await other.page.isVisible('#tplModal'), false);
+    assert.equal(await other.page.isVisible('#subModal'), true, 'the category dialog instead');
+  });
+
+  await t.test('refusals', async () => {
+    assert.equal(await page.evaluate(() => __ui.editing.openTplForm('nope')), false);
+    assert.equal(await page.evaluate(() => __ui.editing.openTplForm('old2')), true);
+    assert.equal(await page.$eval('#tplCat', (s) => s.value), '', 'an orphan opens on the placeholder');
+    assert.deepEqual(await page.$$eval('#tplCat optgroup', (gs) => gs.map((g) => g.label)), ['工作（共享）'], 'groups without categories are left out');
+    await page.fill('#tplTitle', '  ');
+    await page.click('#tplSave');
+    assert.equal(await toastText(page), '请输入话术标题');
+    await page.fill('#tplTitle', '孤儿');
+    await page.click('#tplSave');
+    assert.equal(await toastText(page), '请选择二级分类，未分类不能保存');
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'tplCat');
+    assert.deepEqual(await writes(), []);
+    await page.click('#tplCancel');
+  });
+
+  await t.test('a failed save keeps the form and the library', async () => {
+    const before = await lib(page);
+    await page.evaluate(() => __ui.editing.openTplForm());
+    await page.fill('#tplTitle', '新的');
+    await page.fill('#tplContent', '内容');
+    await page.selectOption('#tplCat', 'cat_' + catId);
+    await fault({ path: '/replies', method: 'POST', status: 500, times: 1 });
+    await page.click('#tplSave');
+    await waitFor(async () => (await toastText(page)).startsWith('保存失败：'), 'the failure toast');
+    assert.equal(await page.isVisible('#tplModal'), true);
+    assert.equal(await page.inputValue('#tplTitle'), '新的');
+    assert.deepEqual((await lib(page)).templates, before.templates);
+    await page.click('#tplSave');
+    await waitFor(async () => (await toastText(page)) === '已保存话术', 'the saved toast');
+    const added = (await lib(page)).templates.find((r) => r.title === '新的');
+    assert.equal(added.title, '新的');
+    assert.equal(added.id, 'srv_' + added._cloudId);
+    assert.equal(added.fav, false);
+    assert.equal(added.subCat, 'cat_' + catId);
+  });
+
+  await t.test('saving a reply without server id creates it, keeping place, favourite and creation time', async () => {
+    const ids = await idsOf();
+    const place = ids.indexOf('old1');
+    assert.ok(place >= 0);
+    await cloud.request('DELETE', '/__test/requests');
+    assert.equal(await page.evaluate(() => __ui.editing.openTplForm('old1')), true);
+    assert.equal(await page.$eval('#tplModalTitle', (e) => e.textContent), '编辑话术');
+    await page.fill('#tplTitle', '旧话术改');
+    // Read as the save ends, before the sync its write starts can bring the server's order.
+    const rec = await page.evaluate((at) => __ui.editing.saveTplForm().then(() => ({ ...__ui.store.store.data.templates[at] })), place);
+    assert.equal(await toastText(page), '已保存话术');
+    const posted = await requests('?path=/replies&method=POST');
+    assert.equal(posted.length, 1);
+    assert.deepEqual(JSON.parse(posted[0].body), { title: '旧话术改', content: '旧', category_id: catId });
+    assert.equal(rec.id, 'srv_' + rec._cloudId);
+    assert.equal(rec.title, '旧话术改');
+    assert.equal(rec.fav, true);
+    assert.equal(rec.createdAt, 1234);
+    assert.ok(rec.updatedAt > 1234);
+
+    // Now it has one: the next edit is a PUT.
+    await page.evaluate((id) => __ui.editing.openTplForm(id), rec.id);
+    await page.fill('#tplContent', '新内容');
+    await page.click('#tplSave');
+    await waitFor(async () => (await requests('?method=PUT')).length === 1, 'the PUT');
+    assert.equal((await requests('?method=PUT'))[0].path, '/api/replies/' + rec._cloudId);
+  });
+});
+
+test('deleting in two steps', async (t) => {
+  const acc = await owner({ 待删: ['一', '二', '三'], 留着: ['四'] });
+  const del = acc.cats['待删'];
+  const { page } = await openSynced(t, acc);
+  const serverTitles = async () => (await cloud.request('GET', '/replies?page=1&page_size=100', undefined, acc.token)).list.map((r) => r.title);
+  await page.evaluate(() => __ui.main.selectGroup('group_work'));
+
+  await t.test('a reply: the menu item opens a confirmation; a failure keeps the card', async () => {
+    await page.evaluate((id) => __ui.main.selectSub('cat_' + id), acc.cats['留着'].id);
+    await menuOf(page, '.card');
+    await clickItem(page, '🗑 删除话术');
+    await page.waitForSelector('#ctxMenu .ctx-item.danger');
+    assert.deepEqual(await page.$$eval('#ctxMenu > div', (els) => els.map((e) => e.textContent || '—')), ['⚠ 确认删除「四」', '—', '取消']);
+    await fault({ path: '/replies/*', method: 'DELETE', status: 500, times: 1 });
+    await clickItem(page, '⚠ 确认删除');
+    await waitFor(async () => (await toastText(page)).startsWith('删除失败：'), 'the failure toast');
+    assert.equal(await page.locator('.card').count(), 1);
+    await menuOf(page, '.card');
+    await clickItem(page, '🗑 删除话术');
+    await page.waitForSelector('#ctxMenu .ctx-item.danger');
+    await clickItem(page, '⚠ 确认删除');
+    await waitFor(async () => (await toastText(page)) === '已删除话术「四」', 'the deleted toast');
+    assert.equal(await page.locator('.card').count(), 0);
+    assert.ok(!(await serverTitles()).includes('四'));
+  });
+
+  await t.test('a category part-way: the replies the server deleted go, the rest and the category stay', async () => {
+    await page.evaluate((id) => __ui.main.selectSub('cat_' + id), del.id);
+    const replies = (await lib(page)).templates.filter((r) => r.subCat === 'cat_' + del.id);
+    await cloud.request('DELETE', '/__test/requests');
+    await fault({ path: '/replies/' + replies[1]._cloudId, method: 'DELETE', status: 500, times: 1 });
+    await page.evaluate((id) => __ui.editing.doDeleteSub('cat_' + id), del.id);
+    await waitFor(async () => (await toastText(page)).startsWith('删除分类失败：'), 'the failure toast');
+    const left = (await lib(page)).templates.filter((r) => r.subCat === 'cat_' + del.id).map((r) => r.title);
+    assert.deepEqual(left, ['二', '三']);
+    assert.ok((await lib(page)).subCats.some((c) => c.id === 'cat_' + del.id));
+    assert.deepEqual(await serverTitles(), ['二', '三']);
+    assert.deepEqual(await writes(), ['DELETE /api/replies/' + replies[0]._cloudId, 'DELETE /api/replies/' + replies[1]._cloudId]);
+  });
+
+  await t.test('a category from its chip menu: its replies one by one, then the category', async () => {
+    await cloud.request('POST', '/replies', { title: '再加', content: 'x', category_id: del.id }, acc.token);
+    await page.evaluate(() => __ui.cloud.syncFromCloud());
+    await page.evaluate((id) => __ui.main.selectSub('cat_' + id), del.id);
+    const replies = (await lib(page)).templates.filter((r) => r.subCat === 'cat_' + del.id);
+    assert.equal(replies.length, 3);
+    await cloud.request('DELETE', '/__test/requests');
+    const items = await menuOf(page, `.sub-chip[data-sub="cat_${del.id}"]`);
+    assert.deepEqual(items.filter((i) => i !== '—').map((i) => i.label),
+      ['⬅ 前移一位', '➡ 后移一位', '⤒ 移到最前', '⤓ 移到最后', '＋ 新建话术', '＋ 新建二级分类', '🗑 删除分类']);
+    await clickItem(page, '🗑 删除分类');
+    await page.waitForSelector('#ctxMenu .ctx-item.danger');
+    assert.equal(await page.textContent('#ctxMenu .ctx-item.danger'), '⚠ 确认删除「待删」及 3 条话术');
+    await clickItem(page, '⚠ 确认删除');
+    await waitFor(async () => (await toastText(page)) === '已删除分类「待删」', 'the deleted toast');
+    assert.deepEqual(await writes(), [...replies.map((r) => 'DELETE /api/replies/' + r._cloudId), 'DELETE /api/categories/' + del.id]);
+    assert.equal(await page.evaluate(() => __ui.store.store.view.currentSub), '', 'the filter on it is cleared');
+    assert.ok(!(await lib(page)).subCats.some((c) => c.id === 'cat_' + del.id));
+  });
+
+  await t.test('from the tree: the confirm dialog counts the replies', async () => {
+    await page.evaluate(() => __ui.manager.openMgr());
+    const cat = (await lib(page)).subCats.find((c) => c.name === '留着');
+    await page.click(`.mgr-tag[data-sub="${cat.id}"] .mgr-tag-del`);
+    await page.waitForSelector('#confirmMask:not([hidden])');
+    assert.equal(await page.textContent('#confirmMsg'), '删除二级分类「留着」？\n\n该分类下暂无话术。');
+    await page.click('#confirmCancel');
+    assert.ok((await lib(page)).subCats.some((c) => c.id === cat.id));
+  });
+});
+
+test('menus, favourites and ordering', async (t) => {
+  const acc = await owner({ 售后: ['A', 'B', 'C'], 物流: [], 私用: ['P'] }, ['私用']);
+  const { page } = await openSynced(t, acc);
+  await page.evaluate((id) => { __ui.main.selectGroup('group_work'); __ui.main.selectSub('cat_' + id); }, acc.cats['售后'].id);
+  const shown = () => page.$$eval('.card .t', (els) => els.map((e) => e.textContent));
+  const docTitles = async () => (await lib(page)).templates.map((r) => r.title);
+
+  await t.test('the card menu: items, and the ends disabled', async () => {
+    const items = await menuOf(page, '.card >> nth=0');
+    assert.deepEqual(items.map((i) => (i === '—' ? i : i.label + (i.disabled ? ' (off)' : '') + (i.danger ? ' (danger)' : ''))), [
+      '⬆ 上移一位 (off)', '⬇ 下移一位', '—', '⤒ 置顶 (off)', '⤓ 置底', '—', '⭐ 收藏', '✎ 编辑', '—',
+      '＋ 新建话术', '＋ 新建二级分类', '—', '🗑 删除话术 (danger)',
+    ]);
+    await page.screenshot({ path: path.join(shots, 'float-card-menu-380x680.png') });
+    await page.keyboard.press('Escape');
+    await page.mouse.click(200, 20);
+    const last = await menuOf(page, '.card >> nth=2');
+    assert.deepEqual(last.filter((i) => i !== '—').slice(0, 4).map((i) => i.disabled), [false, true, false, true]);
+    await page.mouse.click(200, 20);
+  });
+
+  await t.test('a single card has all four moves disabled', async () => {
+    await page.evaluate((id) => { __ui.main.selectGroup('group_personal'); }, null);
+    const items = await menuOf(page, '.card');
+    assert.deepEqual(items.filter((i) => i !== '—').slice(0, 4).map((i) => i.disabled), [true, true, true, true]);
+    await page.mouse.click(200, 20);
+    await page.evaluate((id) => { __ui.main.selectGroup('group_work'); __ui.main.selectSub('cat_' + id); }, acc.cats['售后'].id);
+  });
+
+  await t.test('favourite from the menu: local only', async () => {
+    await menuOf(page, '.card >> nth=1');
+    await clickItem(page, '⭐ 收藏');
+    assert.equal((await lib(page)).templates.find((r) => r.title === 'B').fav, true);
+    assert.equal(await page.locator('.card >> nth=1').locator('.fav').count(), 1);
+    const items = await menuOf(page, '.card >> nth=1');
+    assert.ok(items.some((i) => i.label === '☆ 取消收藏'));
+    await page.mouse.click(200, 20);
+    assert.deepEqual(await writes(), [], 'favourites never reach the server');
+    // The next whole-library replace clears it.
+    await cloud.request('POST', '/replies', { title: 'D', content: 'd', category_id: acc.cats['售后'].id }, acc.token);
+    await page.evaluate(() => __ui.cloud.syncFromCloud());
+    assert.equal((await lib(page)).templates.find((r) => r.title === 'B').fav, false);
+  });
+
+  await t.test('menu moves in a filtered list keep the other replies in place', async () => {
+    // Visible: A, B, C, D of 售后; P of 私用 sits between in the document.
+    assert.deepEqual(await docTitles(), ['A', 'B', 'C', 'P', 'D']);
+    await menuOf(page, '.card >> nth=3');
+    await clickItem(page, '⤒ 置顶');
+    assert.deepEqual(await shown(), ['D', 'A', 'B', 'C']);
+    assert.deepEqual(await docTitles(), ['D', 'A', 'B', 'P', 'C']);
+    assert.equal(await page.locator('.card.selected .t').textContent(), 'D', 'the moved card is the selected one');
+    assert.deepEqual(await writes(), []);
+  });
+
+  // Drags by DragEvents with a DataTransfer, the pointer at a share of the target's height
+  // (or width on axis x).
+  const drag = (from, to, share, axis = 'y') => page.evaluate(([f, tt, s, ax]) => {
+    const src = document.querySelector(f);
+    const dst = document.querySelector(tt);
+    const dt = new DataTransfer();
+    const r = dst.getBoundingClientRect();
+    const at = ax === 'y' ? { clientX: r.left + 5, clientY: r.top + r.height * s } : { clientX: r.left + r.width * s, clientY: r.top + 5 };
+    src.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer: dt }));
+    dst.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: dt, ...at }));
+    const marks = [...dst.classList].filter((c) => c.startsWith('drop-'));
+    dst.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt, ...at }));
+    src.dispatchEvent(new DragEvent('dragend', { bubbles: true, dataTransfer: dt }));
+    return { marks, data: dt.getData('text/plain') };
+  }, [from, to, share, axis]);
+
+  await t.test('cards by drag: the lower half puts it behind, the upper half leaves it', async () => {
+    const card = (i) => `.card[data-drag="${i}"]`;
+    const first = await drag(card(0), card(1), 0.25);
+    assert.deepEqual(first.marks, ['drop-before']);
+    assert.equal(first.data, '0');
+    assert.deepEqual(await shown(), ['D', 'A', 'B', 'C'], 'the upper half of the next card: no move');
+    const second = await drag(card(0), card(1), 0.75);
+    assert.deepEqual(second.marks, ['drop-after']);
+    assert.deepEqual(await shown(), ['A', 'D', 'B', 'C']);
+    assert.equal(await page.locator('.dragging, .drop-before, .drop-after').count(), 0, 'no mark is left');
+    // The binding does not pile up over redraws: one drop moves by one place.
+    await drag(card(3), card(0), 0.1);
+    assert.deepEqual(await shown(), ['C', 'A', 'D', 'B']);
+  });
+
+  await t.test('category chips and tree tags by drag, each group its own scope', async () => {
+    const wid = (name) => 'cat_' + acc.cats[name].id;
+    await drag(`.sub-chip[data-sub="${wid('物流')}"]`, `.sub-chip[data-sub="${wid('售后')}"]`, 0.2, 'x');
+    assert.deepEqual((await lib(page)).subCats.map((c) => c.name), ['物流', '售后', '私用']);
+    await page.evaluate(() => __ui.manager.openMgr());
+    await drag(`.mgr-tag[data-sub="${wid('物流')}"]`, `.mgr-tag[data-sub="${wid('私用')}"]`, 0.8, 'x');
+    assert.deepEqual((await lib(page)).subCats.map((c) => c.name), ['物流', '售后', '私用'], 'no move into the other group');
+    await drag(`.mgr-tag[data-sub="${wid('物流')}"]`, `.mgr-tag[data-sub="${wid('售后')}"]`, 0.8, 'x');
+    assert.deepEqual((await lib(page)).subCats.map((c) => c.name), ['售后', '物流', '私用']);
+    assert.deepEqual(await page.$$eval('.sub-chip:not(.add)', (els) => els.map((e) => e.textContent)), ['售后', '物流'], 'the chips follow');
+    assert.deepEqual(await writes(), [], 'order never reaches the server');
+    await page.evaluate(() => __ui.manager.closeMgr());
+  });
+
+  await t.test('the blank-area menu, and the web view\'s own in the search field', async () => {
+    await page.evaluate(() => __ui.main.selectGroup('fav'));
+    const items = await menuOf(page, '#templateList .empty');
+    assert.deepEqual(items.map((i) => i.label), ['＋ 新建话术', '＋ 新建二级分类']);
+    await clickItem(page, '＋ 新建二级分类');
+    assert.equal(await page.isVisible('#subModal'), true);
+    await page.click('#subCancel');
+    await page.click('#searchInput', { button: 'right' });
+    assert.equal(await page.isVisible('#ctxMenu'), false);
+  });
+});
+
+test('the management layer: tree with 待归置, tree clicks', async (t) => {
+  const acc = await owner({ 售后: ['A'], 私用: ['P'] }, ['私用']);
+  const orphan = { id: 'loose', title: '没分类', content: 'x', subCat: '', createdAt: 5, updatedAt: 5 };
+  const doc = JSON.stringify({ schema: 3, updatedAt: 1, subCats: [], templates: [orphan] });
+  const { page } = await openSynced(t, acc, { scripts: { storage_load: () => doc } });
+  // On favourites with nothing highlighted, the tree stands on 全部话术.
+  await page.evaluate(() => { __ui.main.selectGroup('fav'); __ui.store.store.view.mgrSubSet = ''; });
+  await page.click('#btnManage');
+  const rows = () => page.$$eval('.mgr-row', (els) => els.map((e) => e.textContent + (e.classList.contains('active') ? ' *' : '')));
+  assert.deepEqual(await rows(), ['📋全部话术3 *', '⚠️待归置1', '💼工作1', '👤私人1']);
+  assert.deepEqual(await page.$$eval('.mgr-tags', (els) => els.map((e) => e.textContent)), ['售后1✕＋ 二级分类', '私用1✕＋ 二级分类']);
+  await page.screenshot({ path: path.join(shots, 'float-manager-380x680.png') });
+
+  await page.click('.mgr-row:has-text("待归置")');
+  assert.equal(await page.evaluate(() => __ui.store.store.view.currentGroup), 'group_work', 'the main view stands on a real group');
+  assert.ok((await rows()).includes('⚠️待归置1 *'));
+  assert.deepEqual(await page.$$eval('.card .t', (els) => els.map((e) => e.textContent)), ['A', '没分类']);
+
+  // Giving the orphan a category removes the row; the highlight goes back to the main group.
+  await page.evaluate(() => __ui.editing.openTplForm('loose'));
+  await page.selectOption('#tplCat', { label: '售后' });
+  await page.click('#tplSave');
+  await waitFor(async () => (await toastText(page)) === '已保存话术', 'the saved toast');
+  assert.deepEqual(await rows(), ['📋全部话术3', '💼工作2 *', '👤私人1']);
+
+  await page.click('.mgr-tag-name:has-text("私用")');
+  assert.equal(await toastText(page), '已切换到分类：私用');
+  assert.equal(await page.evaluate(() => __ui.store.store.view.currentGroup), 'group_personal');
+  await page.click('#mgrBack');
+  assert.equal(await page.isVisible('#mgrLayer'), false);
+});
+
+test('the emoji picker', async (t) => {
+  const acc = await owner({ 售后: ['A'] });
+  const { page } = await openSynced(t, acc);
+  await page.evaluate(() => __ui.editing.openTplForm());
+  await page.fill('#tplContent', '你好');
+  await page.click('#emojiBtn');
+  assert.equal(await page.isVisible('#emojiPanel'), true);
+  assert.equal(await page.locator('#emojiBtn.on').count(), 1);
+  assert.equal(await page.textContent('#emojiTip'), '插入的是微信占位符，需微信自动转换才显示为表情。先发一条测试确认。');
+  assert.equal(await page.locator('.emoji-item').count(), 104);
+  assert.equal(await page.textContent('.emoji-item >> nth=0'), '微笑');
+  await page.screenshot({ path: path.join(shots, 'float-reply-form-emoji-380x680.png') });
+
+  // The caret between the two characters; the placeholder goes in whole.
+  await page.$eval('#tplContent', (f) => f.setSelectionRange(1, 1));
+  await page.click('.emoji-item >> nth=0');
+  assert.equal(await page.inputValue('#tplContent'), '你[微笑]好');
+  assert.equal(await page.$eval('#tplContent', (f) => f.selectionStart), 5);
+
+  await page.click('.emoji-tab >> nth=1');
+  assert.equal(await page.isVisible('#emojiPanel'), true, 'switching tabs keeps the panel open');
+  assert.equal(await page.locator('.emoji-item').count(), 36);
+  await page.click('.emoji-item >> nth=0');
+  await page.click('.emoji-item >> nth=0');
+  assert.equal(await page.inputValue('#tplContent'), '你[微笑]😀😀好', 'the caret sits behind each emoji by its UTF-16 length');
+  assert.equal(await page.$eval('#tplContent', (f) => f.selectionStart), 9);
+
+  await page.click('#tplTitle');
+  assert.equal(await page.isVisible('#emojiPanel'), false, 'a click outside closes it');
+  await page.click('#emojiBtn');
+  assert.equal(await page.locator('.emoji-tab.active').textContent(), '😀', 'the group stays');
+  await page.click('#tplModalTitle');
+  await page.click('#tplCancel');
+  await page.evaluate(() => __ui.editing.openTplForm());
+  assert.equal(await page.isVisible('#emojiPanel'), false, 'opening the form closes it');
+});
