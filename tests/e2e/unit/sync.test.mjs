@@ -200,3 +200,14 @@ test('a write during a sync discards its replace and runs it again; requests mea
   await w.sync.syncFromCloud();
   assert.deepEqual([w.fetches, titles(w).at(-1), w.toasts.at(-1)], [3, 'imported', SYNC_TEXT.pollToast]);
 });
+
+test('the last pass\'s failure stays readable for the operation that awaited it', async () => {
+  const w = world();
+  w.fail = '拉取话术失败（500）';
+  await w.sync.syncFromCloud();
+  assert.equal(w.sync.lastFailure, '拉取话术失败（500）');
+  assert.equal(w.toasts.at(-1), SYNC_TEXT.failedToast('拉取话术失败（500）'));
+  w.fail = null;
+  await w.sync.request('silent');
+  assert.equal(w.sync.lastFailure, null, 'a pass that went through clears it');
+});
