@@ -1,0 +1,71 @@
+// Answers another program's save dialog from outside, as a user would: waits for a visible
+// dialog window of another process, types the path into its file-name box and presses Save.
+//   save_answer.exe PATH [SECONDS]
+// Exit code 0 once it pressed Save, 1 when no dialog showed within SECONDS (20 unless given),
+// 2 on bad arguments, 3 when the dialog had no file-name box.
+#include <windows.h>
+
+#include <cwchar>
+#include <cwctype>
+
+namespace {
+
+constexpr int kFileNameBox = 0x47C;  // cmb13: the file-name box of the Explorer-style dialog
+
+HWND other_process_dialog() {
+  HWND found = nullptr;
+  EnumWindows(
+      [](HWND h, LPARAM p) -> BOOL {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(h, &pid);
+        wchar_t cls[16] = {};
+        GetClassNameW(h, cls, 16);
+        if (pid != GetCurrentProcessId() && wcscmp(cls, L"#32770") == 0 && IsWindowVisible(h) &&
+            GetDlgItem(h, kFileNameBox)) {
+          *reinterpret_cast<HWND*>(p) = h;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+HWND file_name_edit(HWND dialog) {
+  HWND box = GetDlgItem(dialog, kFileNameBox);
+  if (!box) return nullptr;
+  wchar_t cls[32] = {};
+  GetClassNameW(box, cls, 32);
+  if (wcscmp(cls, L"Edit") == 0) return box;
+  HWND found = nullptr;
+  EnumChildWindows(
+      box,
+      [](HWND c, LPARAM p) -> BOOL {
+        wchar_t k[32] = {};
+        GetClassNameW(c, k, 32);
+        if (wcscmp(k, L"Edit") != 0) return TRUE;
+        *reinterpret_cast<HWND*>(p) = c;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2 || !*argv[1]) return 2;
+  const int seconds = argc > 2 ? _wtoi(argv[2]) : 20;
+  HWND dialog = nullptr;
+  for (int i = 0; i < seconds * 20 && !dialog; ++i) {
+    dialog = other_process_dialog();
+    if (!dialog) Sleep(50);
+  }
+  if (!dialog) return 1;
+  Sleep(300);  // let the dialog fill its controls
+  HWND edit = file_name_edit(dialog);
+  if (!edit) return 3;
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(argv[1]));
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  return 0;
+}
