@@ -272,3 +272,16 @@ test('clear-all by a team member is refused by the server', async (t) => {
   assert.equal((await serverLib(acc)).replies.length, 1);
   assert.equal(await page.evaluate(() => __ui.cloud.sync.syncing), false);
 });
+
+test('a clear-all whose closing sync fails says so after its own toast', async (t) => {
+  const acc = await owner({ 售后: [['旧', '旧的']] });
+  const { page } = await openSynced(t, acc);
+  await fault({ path: '/replies', method: 'GET', status: 500, times: 1 });
+  const run = page.evaluate(() => __ui.transfer.clearAll());
+  await page.waitForSelector('#confirmMask:not([hidden])');
+  await page.click('#confirmOk');
+  await run;
+  assert.match(await toastText(page), /^已清空数据：删除话术 1 条；本地刷新失败：.+/);
+  assert.deepEqual(await serverLib(acc), { replies: [], cats: [] });
+  assert.equal(await page.evaluate(() => __ui.cloud.sync.syncing), false);
+});
