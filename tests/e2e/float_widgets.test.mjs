@@ -192,7 +192,8 @@ test('the context menu', async (t) => {
   await open(10, 10, items);
   await page.click('#card', { button: 'right' });
   assert.equal(await isOpen(), true, 'a right-click on a sortable element keeps it');
-  await page.mouse.click(250, 420, { button: 'right' });
+  // In a text field: the blank area of the panel opens a menu of its own instead.
+  await page.click('#searchInput', { button: 'right' });
   assert.equal(await isOpen(), false);
   await open(10, 10, items);
   await page.mouse.click(250, 420);
@@ -325,7 +326,7 @@ test('the select picker', async (t) => {
     await page.keyboard.press('Escape');
     await addSelect(page, { id: 'sel4', top: 300, native: true });
     await page.evaluate(() => __ui.picker.initSelectPickers());
-    assert.equal(await page.locator('.pick-wrap').count(), 3, 'sel1, sel2, sel3 once each; sel4 stays native');
+    assert.equal(await page.locator('.pick-wrap:has(select[id^="sel"])').count(), 3, 'sel1, sel2, sel3 once each; sel4 stays native');
   });
 
   await t.test('flex values move to the wrapper', async () => {
