@@ -53,6 +53,11 @@ const fromPage = (r) => Object.keys(r.headers || {}).some((k) => k.toLowerCase()
 const writes = async () => (await requests()).filter((r) => fromPage(r) && r.method !== 'GET' && r.method !== 'OPTIONS').map((r) => r.method + ' ' + r.path);
 const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 const lib = (page) => page.evaluate(() => __ui.store.store.data);
+// A screenshot without the emptied toast left on screen.
+async function shoot(page, name) {
+  await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
+  await page.screenshot({ path: path.join(shots, name) });
+}
 
 async function openSynced(t, acc, options = {}) {
   await cloud.request('DELETE', '/__test/faults');
@@ -146,7 +151,6 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
   const orphan = { id: 'old2', title: '孤儿', content: '无类', subCat: '', fav: false, createdAt: 99, updatedAt: 99 };
   const doc = JSON.stringify({ schema: 3, updatedAt: 1, subCats: [{ id: 'cat_' + catId, _cloudId: catId, parentId: 'group_work', name: '售后' }], templates: [local, orphan] });
   const { page } = await openSynced(t, acc, { scripts: { storage_load: () => doc } });
-  const idsOf = async () => (await lib(page)).templates.map((r) => r.id);
 
   await t.test('an empty library of categories asks first', async () => {
     const empty = await owner();
@@ -198,15 +202,19 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
   });
 
   await t.test('saving a reply without server id creates it, keeping place, favourite and creation time', async () => {
-    const ids = await idsOf();
-    const place = ids.indexOf('old1');
-    assert.ok(place >= 0);
+    // The sync that followed the last save has placed the records first.
+    await page.waitForFunction(() => !__ui.cloud.sync.busy);
     await cloud.request('DELETE', '/__test/requests');
     assert.equal(await page.evaluate(() => __ui.editing.openTplForm('old1')), true);
     assert.equal(await page.$eval('#tplModalTitle', (e) => e.textContent), '编辑话术');
     await page.fill('#tplTitle', '旧话术改');
     // Read as the save ends, before the sync its write starts can bring the server's order.
-    const rec = await page.evaluate((at) => __ui.editing.saveTplForm().then(() => ({ ...__ui.store.store.data.templates[at] })), place);
+    const { place, rec } = await page.evaluate(async () => {
+      const at = __ui.store.store.data.templates.findIndex((r) => r.id === 'old1');
+      await __ui.editing.saveTplForm();
+      return { place: at, rec: { ...__ui.store.store.data.templates[at] } };
+    });
+    assert.ok(place >= 0);
     assert.equal(await toastText(page), '已保存话术');
     const posted = await requests('?path=/replies&method=POST');
     assert.equal(posted.length, 1);
@@ -310,7 +318,7 @@ test('menus, favourites and ordering', async (t) => {
       '⬆ 上移一位 (off)', '⬇ 下移一位', '—', '⤒ 置顶 (off)', '⤓ 置底', '—', '⭐ 收藏', '✎ 编辑', '—',
       '＋ 新建话术', '＋ 新建二级分类', '—', '🗑 删除话术 (danger)',
     ]);
-    await page.screenshot({ path: path.join(shots, 'float-card-menu-380x680.png') });
+    await shoot(page, 'float-card-menu-380x680.png');
     await page.keyboard.press('Escape');
     await page.mouse.click(200, 20);
     const last = await menuOf(page, '.card >> nth=2');
@@ -420,7 +428,7 @@ test('the management layer: tree with 待归置, tree clicks', async (t) => {
   const rows = () => page.$$eval('.mgr-row', (els) => els.map((e) => e.textContent + (e.classList.contains('active') ? ' *' : '')));
   assert.deepEqual(await rows(), ['📋全部话术3 *', '⚠️待归置1', '💼工作1', '👤私人1']);
   assert.deepEqual(await page.$$eval('.mgr-tags', (els) => els.map((e) => e.textContent)), ['售后1✕＋ 二级分类', '私用1✕＋ 二级分类']);
-  await page.screenshot({ path: path.join(shots, 'float-manager-380x680.png') });
+  await shoot(page, 'float-manager-380x680.png');
 
   await page.click('.mgr-row:has-text("待归置")');
   assert.equal(await page.evaluate(() => __ui.store.store.view.currentGroup), 'group_work', 'the main view stands on a real group');
@@ -452,7 +460,7 @@ test('the emoji picker', async (t) => {
   assert.equal(await page.textContent('#emojiTip'), '插入的是微信占位符，需微信自动转换才显示为表情。先发一条测试确认。');
   assert.equal(await page.locator('.emoji-item').count(), 104);
   assert.equal(await page.textContent('.emoji-item >> nth=0'), '微笑');
-  await page.screenshot({ path: path.join(shots, 'float-reply-form-emoji-380x680.png') });
+  await shoot(page, 'float-reply-form-emoji-380x680.png');
 
   // The caret between the two characters; the placeholder goes in whole.
   await page.$eval('#tplContent', (f) => f.setSelectionRange(1, 1));
