@@ -341,3 +341,45 @@ test('a boot message left for the page is shown as an error', async (t) => {
   });
   assert.deepEqual(await message(page), { text: '该账号已在另一台设备登录，请重新登录', kind: 'error' });
 });
+
+test('against the cloud stand-in: a real log-in, a displaced answer and a registration', async (t) => {
+  const { startCloud } = await import('./lib/cloud.mjs');
+  const cloud = await startCloud();
+  t.after(() => cloud.stop());
+  const site = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
+  t.after(() => site.close());
+  await cloud.request('POST', '/__test/accounts', { phone: '13800000321', password: 'cloud-pass', name: '小周' });
+  const { page, shell } = await openLogin(t, engine, site, { apiBase: cloud.base + '/' });
+  assert.match(await page.textContent('#btnCaptcha'), /=/);
+
+  await cloud.request('POST', '/__test/fault', { path: '/auth/login', status: 401, json: { code: 40101, message: '该账号已在另一台设备登录，请重新登录' }, times: 1 });
+  await fill(page, { loginPhone: '13800000321', loginPassword: 'cloud-pass' });
+  await page.click('#btnLogin');
+  await page.waitForFunction(() => document.getElementById('btnLogin').textContent === '登录' && !document.getElementById('msg').hidden);
+  assert.deepEqual(await message(page), { text: '该账号已在另一台设备登录，请重新登录', kind: 'error' });
+  assert.deepEqual(shell.callsOf('login_success').concat(shell.callsOf('cred_save')), []);
+
+  await page.click('#btnLogin');
+  await page.waitForFunction(() => document.getElementById('msg').textContent === '登录成功');
+  const [sent] = await cloud.request('GET', '/__test/requests?path=/auth/login&method=POST').then((l) => l.slice(-1));
+  assert.deepEqual(JSON.parse(sent.body), { phone: '13800000321', password: 'cloud-pass', accountCode: '1001', plat: 'desktop', deviceId: FINGERPRINT });
+  const user = JSON.parse(shell.callsOf('login_success')[0].args.user);
+  assert.equal(user.phone, '13800000321');
+
+  // Registration with the captcha answer and the SMS code from the test channel.
+  await page.click('#tabRegister');
+  await page.waitForFunction(() => /=/.test(document.getElementById('btnCaptcha').textContent));
+  await fill(page, { regPhone: '13800000322' });
+  const { answer } = await cloud.request('GET', '/__test/captcha?token=' + encodeURIComponent(await page.evaluate(() => __login.state.captchaToken)));
+  await fill(page, { captchaInput: String(answer) });
+  await page.click('#btnSendCode');
+  await page.waitForSelector('#step2:not([hidden])');
+  const sms = await cloud.request('GET', '/__test/sms?phone=13800000322&purpose=register');
+  await fill(page, { smsCode: sms.sms_code });
+  await page.click('#btnVerify');
+  await page.waitForSelector('#step3:not([hidden])');
+  await fill(page, { newPassword: 'new-account', confirmPassword: 'new-account' });
+  await page.click('#btnFinish');
+  await page.waitForFunction(() => document.getElementById('msg').textContent === '注册成功！正在登录...');
+  assert.equal(JSON.parse(shell.callsOf('login_success')[1].args.user).phone, '13800000322');
+});

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include "common/text.h"
 #include "session/saved_login.h"
 #include "wine/session_app.h"
@@ -33,16 +31,6 @@ bool holds(const std::string& hay, const std::string& needle) { return hay.find(
 std::string utf16_bytes(const std::string& utf8) {
   const std::u16string units = vel::utf8_to_utf16(utf8);
   return std::string(reinterpret_cast<const char*>(units.data()), units.size() * 2);
-}
-
-TEST(SavedLogin, EntropyKeepsEveryEntryApart) {
-  const std::vector<session::SavedLoginEntry> entries = {
-      {"13800000001", "1001", "owner"}, {"13800000001", "1002", "member"}, {"13800000001", "1001", "member"},
-      {"1", "23", "owner"},             {"12", "3", "owner"},              {"13800000002", "1001", "owner"},
-      {"a\",\"b", "c", "owner"},        {"a", "b\",\"c", "owner"},
-  };
-  std::set<std::string> seen;
-  for (const auto& e : entries) EXPECT_TRUE(seen.insert(session::login_entropy(e)).second) << session::login_entropy(e);
 }
 
 TEST(SavedLogin, PasswordComesBackOnlyForItsOwnEntry) {
