@@ -5,17 +5,24 @@
 // password kept out of page storage, the forms' roles, tabs and steps.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import http from 'node:http';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { launchEngine } from './lib/browser.mjs';
 import { FINGERPRINT, fakeAuth, message, ok, openLogin } from './lib/login-page.mjs';
 import { reject } from './lib/stand-in.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
+const shots = path.join(process.env.VEL_BUILD || path.join(root, 'build'), 'artifacts/pages');
 
 let engine;
 let server;
 before(async () => {
   engine = await launchEngine();
   server = await startStaticServer();
+  fs.mkdirSync(shots, { recursive: true });
 });
 after(async () => {
   await server.close();
@@ -253,6 +260,7 @@ test('the remembered log-in: prefilled after a reload, forgotten when unticked',
   assert.equal(await page.evaluate(() => document.getElementById('loginCode').readOnly), false);
   assert.equal(await page.textContent('#codeHint'), '请输入主账号分配给你的工号');
   assert.deepEqual(shell.callsOf('cred_load').at(-1).args, { phone: '13800000000', code: '1003', role: 'member' });
+  await page.screenshot({ path: path.join(shots, 'login-remembered.png') });
 
   await page.uncheck('#rememberMe');
   await page.click('#btnLogin');

@@ -55,7 +55,6 @@ test('register, log out, come back remembered, reset the password', async (t) =>
 
   await t.test('a new phone registers and the panel page appears', async (tt) => {
     const login = await openLoginPage(tt, browser, await program.pageUrl('login'));
-    await page_shot(login, 'login-form.png');
     await login.click('#tabRegister');
     await login.waitForFunction(() => document.getElementById('btnCaptcha').textContent !== '加载中...');
     await page_shot(login, 'login-register-step1.png');
@@ -101,6 +100,7 @@ test('register, log out, come back remembered, reset the password', async (t) =>
     login = await openLoginPage(tt, browser, await program.pageUrl('login', 2));
     assert.deepEqual(await login.evaluate(() => ['loginPhone', 'loginCode', 'loginPassword'].map((id) => document.getElementById(id).value)),
       [phone, '1001', 'first-pass']);
+    await page_shot(login, 'login-remembered-program.png');
     assert.deepEqual(JSON.parse(await login.evaluate(() => localStorage.getItem('vf_saved_login'))), { phone, code: '1001', role: 'owner' });
     await login.click('#btnLogin');
     await waitFor(() => fs.existsSync(authFile()), 'the remembered log-in');
