@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "session/saved_login.h"
+#include "session/token_seal.h"
 #include "wine/session_app.h"
 
 namespace {
