@@ -72,7 +72,7 @@ test('register, log out, come back remembered, reset the password', async (t) =>
   });
 
   await t.test('the panel page cannot reach the password store, and logs out', async (tt) => {
-    const float = await openChecked(tt, browser, (await program.pageUrl('float')));
+    const float = await openChecked(tt, browser, await program.pageUrl('float'));
     await started(float);
     const refused = await float.evaluate(() => window.__velmarinthShell.invoke('cred_load', { phone: '13800000231', code: '1001', role: 'owner' })
       .then((v) => ({ ok: v }), (e) => ({ error: e })));
@@ -91,7 +91,8 @@ test('register, log out, come back remembered, reset the password', async (t) =>
     const bytes = fs.readFileSync(storeFile());
     assert.ok(!bytes.includes(Buffer.from('first-pass', 'utf8')) && !bytes.includes(Buffer.from('first-pass', 'utf16le')));
     await waitFor(() => pageGone(login), 'the log-in page to go');
-    const float = await openChecked(tt, browser, (await program.pageUrl('float')));
+    // Every log-out unloads the panel window: each log-in builds a new one.
+    const float = await openChecked(tt, browser, await program.pageUrl('float', 1));
     await started(float);
     await float.evaluate(() => window.__velmarinthShell.invoke('logout'));
     await waitFor(() => !fs.existsSync(authFile()), 'the log-out');
@@ -105,7 +106,7 @@ test('register, log out, come back remembered, reset the password', async (t) =>
     await login.click('#btnLogin');
     await waitFor(() => fs.existsSync(authFile()), 'the remembered log-in');
     await waitFor(() => pageGone(login), 'the log-in page to go');
-    const f2 = await openChecked(tt, browser, (await program.pageUrl('float')));
+    const f2 = await openChecked(tt, browser, await program.pageUrl('float', 2));
     await started(f2);
     await f2.evaluate(() => window.__velmarinthShell.invoke('logout'));
     await waitFor(() => !fs.existsSync(authFile()), 'the log-out');
@@ -136,7 +137,7 @@ test('register, log out, come back remembered, reset the password', async (t) =>
 
   await t.test('an update offered by the cloud shows its banner', async (tt) => {
     await cloud.request('POST', '/__test/app-version', { version: '1.0.9', notes: '新功能', page_url: 'https://dl.example/download' });
-    const float = await openChecked(tt, browser, (await program.pageUrl('float')));
+    const float = await openChecked(tt, browser, await program.pageUrl('float', 3));
     await started(float);
     await exposeModules(float);
     await float.waitForSelector('#updateBanner:not([hidden])');
