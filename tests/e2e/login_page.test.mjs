@@ -133,7 +133,7 @@ test('a refused hand-over is a failed log-in, not a lost connection', async (t) 
   assert.deepEqual(await message(page), { text: '登录失败：token 为空', kind: 'error' });
 });
 
-test('Enter while a request runs sends no second one, at every step', async (t) => {
+test('Enter while a request runs, or before the next step shows, sends no second one, at every step', async (t) => {
   let release;
   const gate = () => new Promise((r) => { release = r; });
   let pending = null;
@@ -153,6 +153,9 @@ test('Enter while a request runs sends no second one, at every step', async (t) 
     await new Promise((r) => setTimeout(r, 300));
     release();
     await new Promise((r) => setTimeout(r, 300));
+    // Answered: the next step shows a second later; Enter meanwhile is the same step again.
+    if (endpoint !== '/login' && endpoint !== '/complete-register') await page.keyboard.press('Enter');
+    await new Promise((r) => setTimeout(r, 100));
     assert.equal(posts(requests, endpoint).length, 1, endpoint);
   };
   await fill(page, { loginPhone: '13800000000', loginPassword: 'secret' });

@@ -122,6 +122,17 @@ function freeButton(id, label) {
   b.textContent = label;
 }
 
+// A step that succeeded stays busy, its button shown but disabled, until `next` has shown what
+// follows `ms` later: Enter in the meantime sends nothing again.
+function advanceLater(key, id, label, ms, next) {
+  $(id).textContent = label;
+  setTimeout(() => {
+    busy[key] = false;
+    freeButton(id, label);
+    next();
+  }, ms);
+}
+
 // ---- remembered log-in
 
 async function rememberOrForget(entry, password) {
@@ -274,6 +285,7 @@ export async function handleSendCode() {
   }
   busy.send = true;
   busyButton('btnSendCode', '发送中...');
+  let advancing = false;
   try {
     const a = await request('POST', '/send-code', { phone, captcha, captchaToken: state.captchaToken, purpose: state.authPurpose },
       { withCredentials: true });
@@ -284,12 +296,15 @@ export async function handleSendCode() {
     state.currentPhone = phone;
     $('smsHint').textContent = '验证码已发送至 ' + phone;
     showMsg('验证码已发送，请查收短信', 'success');
-    setTimeout(() => { showRegisterStep(2); hideMsg(); }, 1500);
+    advancing = true;
+    advanceLater('send', 'btnSendCode', '获取验证码', 1500, () => { showRegisterStep(2); hideMsg(); });
   } catch (e) {
     showMsg(connectionFailText(e));
   } finally {
-    busy.send = false;
-    freeButton('btnSendCode', '获取验证码');
+    if (!advancing) {
+      busy.send = false;
+      freeButton('btnSendCode', '获取验证码');
+    }
   }
 }
 
@@ -304,6 +319,7 @@ export async function handleVerifyCode() {
   }
   busy.verify = true;
   busyButton('btnVerify', '验证中...');
+  let advancing = false;
   try {
     const a = await request('POST', '/verify-code', { phone: state.currentPhone, code, purpose: state.authPurpose });
     if (!a.ok) {
@@ -312,12 +328,15 @@ export async function handleVerifyCode() {
     }
     state.tempToken = a.data && typeof a.data.tempToken === 'string' ? a.data.tempToken : '';
     showMsg('验证成功', 'success');
-    setTimeout(() => { showRegisterStep(3); hideMsg(); }, 1000);
+    advancing = true;
+    advanceLater('verify', 'btnVerify', '下一步', 1000, () => { showRegisterStep(3); hideMsg(); });
   } catch (e) {
     showMsg(connectionFailText(e));
   } finally {
-    busy.verify = false;
-    freeButton('btnVerify', '下一步');
+    if (!advancing) {
+      busy.verify = false;
+      freeButton('btnVerify', '下一步');
+    }
   }
 }
 
@@ -333,6 +352,7 @@ export async function handleCompleteRegister() {
   const reset = state.authPurpose === 'reset';
   busy.finish = true;
   busyButton('btnFinish', '注册中...');
+  let advancing = false;
   try {
     const fingerprint = await finalFingerprint();
     const a = await request('POST', reset ? '/reset-password' : '/complete-register',
@@ -344,7 +364,8 @@ export async function handleCompleteRegister() {
     if (reset) {
       showMsg('密码已重置，请用新密码登录', 'success');
       setPurpose('register');
-      setTimeout(() => switchTab('login'), 1200);
+      advancing = true;
+      advanceLater('finish', 'btnFinish', purposeLabels(state.authPurpose).finish, 1200, () => switchTab('login'));
       return;
     }
     showMsg('注册成功！正在登录...', 'success');
@@ -352,8 +373,10 @@ export async function handleCompleteRegister() {
   } catch (e) {
     showMsg(connectionFailText(e));
   } finally {
-    busy.finish = false;
-    freeButton('btnFinish', purposeLabels(state.authPurpose).finish);
+    if (!advancing) {
+      busy.finish = false;
+      freeButton('btnFinish', purposeLabels(state.authPurpose).finish);
+    }
   }
 }
 
