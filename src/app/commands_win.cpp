@@ -12,6 +12,7 @@
 #include "cloud/cloud_commands.h"
 #include "panel/native_panel_win.h"
 #include "session/ai_commands.h"
+#include "session/saved_login.h"
 #include "session/session.h"
 #include "shell/open_url.h"
 #include "storage/storage_commands.h"
@@ -58,7 +59,8 @@ constexpr shell::CommandRow kWinRows[] = {
 std::vector<shell::CommandRow> whole_table() {
   std::vector<shell::CommandRow> rows;
   for (auto part : {std::span<const shell::CommandRow>(kWinRows), app_command_rows(), device_command_rows(), storage::storage_command_rows(),
-                    cloud::cloud_command_rows(), session::session_command_rows(), session::ai_command_rows(),
+                    cloud::cloud_command_rows(), session::session_command_rows(), session::saved_login_command_rows(),
+                    session::ai_command_rows(),
                     chat::chat_command_rows(), webui::float_command_rows()})
     rows.insert(rows.end(), part.begin(), part.end());
   return rows;

@@ -85,7 +85,9 @@ test('start-up: the session first, then the library, then ready; listeners where
   const { page, shell } = await openFloat(t, engine, server, { scripts: { storage_load: () => file } });
   const names = shell.calls.map((c) => c.name);
   assert.deepEqual(names.slice(0, 3), ['get_auth', 'storage_load', 'storage_save'], 'the session first, then the library');
-  assert.equal(names.at(-1), 'ui_ready', 'the loaded library reaches the file before the page says it is ready');
+  // The update check runs beside the start-up, unawaited: its calls may come on either side.
+  const startUp = names.filter((n) => n !== 'app_version' && n !== 'dev_log');
+  assert.equal(startUp.at(-1), 'ui_ready', 'the loaded library reaches the file before the page says it is ready');
   assert.equal(names.filter((n) => n === 'ui_ready').length, 1);
   assert.deepEqual(shell.listens, ['refresh', 'focusSearch', 'auth-changed']);
 

@@ -1,10 +1,14 @@
 // The session's pure rules: base64, the session file's text and the token read back from it,
-// what the server's answer to the start-up check means, and the one-shot log-in reason.
+// what the server's answer to the start-up check means, the one-shot log-in reason, and what
+// ties a remembered password to its entry.
 #include <gtest/gtest.h>
+
+#include <set>
 
 #include "session/auth_file.h"
 #include "common/base64.h"
 #include "session/boot_message.h"
+#include "session/saved_login.h"
 #include "session/session_check.h"
 
 namespace {
@@ -162,6 +166,22 @@ TEST(LoginBootMessage, IsHandedOutOnce) {
   session::set_login_boot_message("");
   EXPECT_EQ(session::take_login_boot_message(), "") << "the later text replaces the earlier, even when empty";
   EXPECT_EQ(session::take_login_boot_message(), std::nullopt);
+}
+
+TEST(SavedLogin, EntropyKeepsEveryEntryApart) {
+  const std::vector<session::SavedLoginEntry> entries = {
+      {"13800000001", "1001", "owner"}, {"13800000001", "1002", "member"}, {"13800000001", "1001", "member"},
+      {"1", "23", "owner"},             {"12", "3", "owner"},              {"13800000002", "1001", "owner"},
+      {"a\",\"b", "c", "owner"},        {"a", "b\",\"c", "owner"},
+  };
+  std::set<std::string> seen;
+  for (const auto& e : entries) EXPECT_TRUE(seen.insert(session::login_entropy(e)).second) << session::login_entropy(e);
+}
+
+TEST(SavedLogin, OnlyTheLogInWindowReachesTheStore) {
+  for (const auto& [window, allowed] : std::vector<std::pair<std::string, bool>>{
+           {"login", true}, {"float", false}, {"", false}, {"Login", false}, {"login ", false}})
+    EXPECT_EQ(session::may_use_saved_login(window), allowed) << window;
 }
 
 }  // namespace

@@ -74,7 +74,8 @@ struct SessionApp {
   void clear_files() const {
     std::error_code ec;
     for (const char* name : {"auth.json", "auth.json.tmp", "velmarinth-data.json", "velmarinth-data.json.bak",
-                             "velmarinth-data.json.tmp", "debug.log", "notes.txt"})
+                             "velmarinth-data.json.tmp", "debug.log", "notes.txt", "saved-login.bin",
+                             "saved-login.bin.tmp"})
       std::filesystem::remove_all(dir / name, ec);
   }
 };

@@ -136,6 +136,28 @@ TEST(PageContract, EveryArgumentIsReadByItsKindFromEveryCallingWindow) {
   }
 }
 
+TEST(PageContract, CommandsKeptForOneWindowRefuseOthersBeforeReadingArguments) {
+  SessionApp s;
+  const std::string refusal = contract()["onlyFromRefusal"].get<std::string>();
+  size_t kept = 0;
+  for (const auto& command : contract()["commands"]) {
+    if (!command.contains("onlyFrom")) continue;
+    ++kept;
+    const std::string name = command["name"];
+    const std::string only = command["onlyFrom"];
+    EXPECT_EQ(command["windows"], json::array({only})) << name;
+    for (const std::string window : {"float", "", "login ", "Login"}) {
+      for (const json& args : {json::object(), json::array()}) {
+        SCOPED_TRACE(name + " from \"" + window + "\" with " + args.dump());
+        const auto r = s.call(name, args, window);
+        EXPECT_FALSE(r.resolved);
+        EXPECT_EQ(r.value, refusal);
+      }
+    }
+  }
+  EXPECT_EQ(kept, 3u);
+}
+
 TEST(PageContract, ResultsHaveTheirAgreedShapes) {
   SessionApp s;
   // The commands whose bodies are safe to run in a test process, and arguments for them.
@@ -146,6 +168,8 @@ TEST(PageContract, ResultsHaveTheirAgreedShapes) {
       {"set_snap", {{"enabled", true}}},      {"panel_flags", json::object()},
       {"storage_save", {{"contents", R"({"schema":3})"}}}, {"storage_load", json::object()},
       {"dev_log", {{"msg", "[float] contract check"}}},
+      {"cred_clear", json::object()},
+      {"cred_load", {{"phone", "13800000001"}, {"code", "1001"}, {"role", "owner"}}},
   };
   size_t checked = 0;
   for (const auto& command : contract()["commands"]) {

@@ -7,6 +7,7 @@ import {
 } from '../lib/cloud-rules.js';
 import { DEFAULT_GROUPS } from '../lib/library.js';
 import { fingerprint } from '../lib/fingerprint.js';
+import { versionCheckAnswer } from '../lib/update.js';
 import { createSync, mirrorLibrary } from '../lib/sync.js';
 import { endSession, store } from './library-store.js';
 import { inShell, invoke } from './shell.js';
@@ -116,11 +117,16 @@ export const cloud = {
   fetchReplies,
   fetchCategories,
   dataVersion,
+  // Never throws: every failure is null. The cache is bypassed, so that an old answer without
+  // an update is never reused.
   async checkVersion(current) {
-    const { status, text } = await send(cloud.base + '/app/version?current=' + encodeURIComponent(current), {});
-    const a = writeAnswer(status, text, { strict: false });
-    if (!a.ok) throw failure(a.text, { status: a.status });
-    return a.data;
+    try {
+      const r = await fetch(cloud.base + '/app/version?current=' + encodeURIComponent(current),
+        { headers: { 'Content-Type': 'application/json' }, cache: 'no-store' });
+      return versionCheckAnswer(r.status, await r.text());
+    } catch {
+      return null;
+    }
   },
 };
 

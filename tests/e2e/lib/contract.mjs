@@ -92,6 +92,8 @@ export function fits(value, shape) {
 // the reply keeps to the contract.
 export function replyProblems(name, args, raw, reply) {
   const c = command(name);
+  // A command kept for one window refuses every other one before reading its arguments.
+  if (c && c.onlyFrom && !reply.ok && reply.error === contract.onlyFromRefusal) return [];
   const expected = !c ? notFound(name) : argumentRefusal(name, args, raw);
   if (expected !== null) {
     return !reply.ok && reply.error === expected ? [] : [`${name}: expected the refusal ${JSON.stringify(expected)}, got ${JSON.stringify(reply)}`];
