@@ -5,33 +5,20 @@
 // picker; screenshots of the management layer, the form with its picker and a card menu.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchEngine } from './lib/browser.mjs';
-import { startCloud } from './lib/cloud.mjs';
 import { openFloat } from './lib/float-page.mjs';
+import { startPages, shotsFolder } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const shots = path.join(process.env.VEL_BUILD || path.join(root, 'build'), 'artifacts/pages');
+const shots = shotsFolder();
 
 let engine;
 let cloud;
 let server;
+let pages;
 let phoneSeq = 0;
-before(async () => {
-  engine = await launchEngine();
-  cloud = await startCloud();
-  server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
-  fs.mkdirSync(shots, { recursive: true });
-});
-after(async () => {
-  await server.close();
-  await cloud.stop();
-  await engine.close();
-});
+before(async () => ({ engine, cloud, server } = pages = await startPages({ cloud: true })));
+after(() => pages.close());
 
 // A fresh owner whose library holds `cats`: { name: [titles] } in the shared scope unless the
 // name is given in `privateCats`.

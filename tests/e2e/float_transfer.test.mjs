@@ -5,27 +5,18 @@
 // fails, and clear-all with its confirmation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchEngine } from './lib/browser.mjs';
-import { startCloud } from './lib/cloud.mjs';
 import { openFloat } from './lib/float-page.mjs';
+import { startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
 import { reject } from './lib/stand-in.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
 
 let engine;
 let cloud;
 let server;
+let pages;
 let phoneSeq = 0;
-before(async () => {
-  engine = await launchEngine();
-  cloud = await startCloud();
-  server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
-});
-after(async () => {
-  await server.close();
-  await cloud.stop();
-  await engine.close();
-});
+before(async () => ({ engine, cloud, server } = pages = await startPages({ cloud: true })));
+after(() => pages.close());
 
 async function owner(cats = {}) {
   const acc = await cloud.account('1360000' + String(++phoneSeq).padStart(4, '0'));
