@@ -3,6 +3,7 @@
 // page. Filled by the program at start-up before the panel is first shown; tests hand in fakes.
 // An empty member does nothing (or yields nothing).
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,25 @@ struct PanelRoutines {
   // its rows and its scroll thumb), lowers its scroll offset to the largest valid one and
   // records its own regions. Inside the paint, on the panel's UI thread.
   std::function<void(Canvas&, PanelState&, PanelSize client)> paint_manage_page;
+
+  // What the panel's actions call (an empty member does nothing). The library as the data file
+  // holds it, written whole from the model.
+  std::function<void(const PanelModel&)> save_panel_data;
+  // One pull of the whole library shortly after a change.
+  std::function<void()> resync_later;
+  // Starts deleting a reply on the server; the result arrives through the inbox.
+  std::function<void(int64_t cloud_id)> delete_reply_on_server;
+  // The management page's tiles and the log-out, each with its own boxes, toasts and workers.
+  std::function<void(PanelState&)> export_scripts_csv;
+  std::function<void(PanelState&)> import_scripts_file;
+  std::function<void(PanelState&)> clear_all_scripts;
+  std::function<void(PanelState&)> logout;
+  // Runs the chosen AI tool on a worker; its answer arrives through the inbox.
+  std::function<void(PanelState&)> run_ai_tool;
+  // A page of the site ("/portal.html") in the default browser.
+  std::function<void(std::string_view path)> open_site_page;
+  // The log-in window, shown and brought to the front.
+  std::function<void(shell::App&)> show_login_window;
 };
 
 // Set before the panel's thread starts; read on that thread.
