@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/memory_reclaim.h"
+#include "app/panel_actions.h"
 #include "app/panel_inbox.h"
 #include "app/saved_session.h"
 #include "app/screen_switch.h"
@@ -57,8 +58,8 @@ DWORD WINAPI build_context(void* param) {
   return 0;
 }
 
-// The native panel reaches the application and its data file through these. Nothing is
-// written through them.
+// The native panel reaches the application, its data file and what its actions call through
+// these.
 panel::PanelRoutines panel_routines(shell::App& application) {
   panel::PanelRoutines r;
   r.app = &application;
@@ -72,6 +73,7 @@ panel::PanelRoutines panel_routines(shell::App& application) {
     if (!path) return std::nullopt;
     return vel::read_whole_file(*path).bytes;
   };
+  fill_panel_actions(r, application);
   return r;
 }
 
