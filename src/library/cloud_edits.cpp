@@ -1,6 +1,7 @@
 // The cloud edit workers, their bodies and paths, and the delete-all collection.
 #include "library/cloud_edits.h"
 
+#include <map>
 #include <utility>
 
 #include "common/json_text.h"
@@ -107,14 +108,23 @@ void delete_category_worker(const PanelSyncRoutines& r, uint64_t session, int64_
 }
 
 void save_reply_worker(const PanelSyncRoutines& r, uint64_t session, const ReplySave& save, const ChangeMark& done) {
-  const SaveRequest request = save_reply_request(save.cloud_id);
+  std::optional<int64_t> cloud_id = save.cloud_id;
+  std::optional<int64_t> created;
   cloud::ApiResult answer;
   {
     FinishOnExit finished{done};
+    if (!cloud_id && save.earlier.valid()) {
+      try {
+        cloud_id = save.earlier.get();
+      } catch (const std::future_error&) {  // the earlier save never said: create
+      }
+    }
+    const SaveRequest request = save_reply_request(cloud_id);
     answer = send(r, request.method, request.path, save.body);
+    if (answer.ok && !cloud_id) created = int_member(answer.data, "id");
+    if (save.outcome) save.outcome->set_value(cloud_id ? cloud_id : created);
   }
   if (!answer.ok) return post(r, session, PanelMsg::Failed{std::move(answer.error)});
-  const std::optional<int64_t> created = save.cloud_id ? std::nullopt : int_member(answer.data, "id");
   if (created)
     post(r, session, PanelMsg::Saved{save.local_id, *created});
   else
@@ -153,8 +163,21 @@ void delete_category_on_server(int64_t id) {
 
 void save_reply_on_server(std::string local_id, std::optional<int64_t> cloud_id, std::string_view title,
                           std::string_view content, int64_t category_id) {
+  // The last save of each new script of this session, by local id; on the UI thread only.
+  static uint64_t chained_session = 0;
+  static std::map<std::string, CreatedId> last_save;
   const ChangeMark mark = ChangeMark::pending();
-  ReplySave save{std::move(local_id), cloud_id, reply_body(title, content, category_id)};
+  ReplySave save{local_id, cloud_id, reply_body(title, content, category_id)};
+  if (!cloud_id) {
+    if (chained_session != session_number()) {
+      last_save.clear();
+      chained_session = session_number();
+    }
+    CreatedId& last = last_save[local_id];
+    save.earlier = last;
+    save.outcome = std::make_shared<std::promise<std::optional<int64_t>>>();
+    last = save.outcome->get_future().share();
+  }
   vel::start_detached("script save",
                       [r = panel_sync_routines(), session = session_number(), save = std::move(save), mark] {
                         save_reply_worker(r, session, save, mark);

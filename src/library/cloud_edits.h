@@ -4,6 +4,8 @@
 // panel's state and ends by posting one message. The starters run on the panel's UI thread.
 #pragma once
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,11 +50,21 @@ inline constexpr std::string_view kCategoryCreated = "分类已创建";
 inline constexpr std::string_view kCategoryDeleted = "分类已删除";
 inline constexpr std::string_view kReplyDeleted = "已删除";
 
-// One save: the script's local id, its server id when it has one, and its request body.
+// The server id a script's creation got, or none when it failed; handed from one save of a new
+// script to the next save of the same script, which may start before the first one's answer has
+// reached the panel's copy.
+using CreatedId = std::shared_future<std::optional<int64_t>>;
+
+// One save: the script's local id, its server id when it has one, and its request body. A save
+// of a script without a server id waits for `earlier` (when valid): its id makes this save a
+// PUT, its failure leaves the creation to this save. Whatever id the script has after this save
+// goes into `outcome` (when set), for the next one.
 struct ReplySave {
   std::string local_id;
   std::optional<int64_t> cloud_id;
   nlohmann::json body;
+  CreatedId earlier{};
+  std::shared_ptr<std::promise<std::optional<int64_t>>> outcome{};
 };
 
 // The worker bodies, each with the routines and the session number its starter took; `done`
@@ -61,7 +73,8 @@ void create_category_worker(const PanelSyncRoutines& r, uint64_t session, const 
                             const ChangeMark& done);
 void delete_category_worker(const PanelSyncRoutines& r, uint64_t session, int64_t id, const ChangeMark& done);
 // A new script's server id, read from the answer of its POST, travels back with the confirmation
-// so that the panel's copy knows it: a second save is then a PUT, not a second script.
+// so that the panel's copy knows it: a second save is then a PUT, not a second script; a save
+// started before that is chained to the first through `earlier` and `outcome`.
 void save_reply_worker(const PanelSyncRoutines& r, uint64_t session, const ReplySave& save, const ChangeMark& done);
 void delete_reply_worker(const PanelSyncRoutines& r, uint64_t session, int64_t id, const ChangeMark& done);
 // Collects every id first, then deletes them one by one; a failed first page is reported as
@@ -69,7 +82,7 @@ void delete_reply_worker(const PanelSyncRoutines& r, uint64_t session, int64_t i
 void delete_all_replies_worker(const PanelSyncRoutines& r, uint64_t session, int64_t page_cap = kPullPageCap);
 
 // The starters: each starts its worker on a thread of its own and, except the delete-all, a
-// resync behind it.
+// resync behind it. Saves of one new script in one session are chained, so it is created once.
 void create_category_on_server(std::string_view name, std::string_view group_id);
 void delete_category_on_server(int64_t id);
 void save_reply_on_server(std::string local_id, std::optional<int64_t> cloud_id, std::string_view title,

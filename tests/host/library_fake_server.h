@@ -1,6 +1,10 @@
-// A stand-in for the panel's request function in host tests: canned answers by path (a queue
-// per path, its last answer repeating), every request recorded in order.
+// Stand-ins for the panel's request and post functions in host tests: canned answers by path (a
+// queue per path, its last answer repeating), every request recorded in order; the messages
+// posted, waited for.
 #pragma once
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -12,6 +16,7 @@
 
 #include "cloud/api_envelope.h"
 #include "library/library_pull.h"
+#include "library/panel_msg.h"
 
 namespace testing_support {
 
@@ -50,6 +55,26 @@ struct FakePanelServer {
     std::vector<std::string> out;
     for (const Seen& s : seen) out.push_back(s.path);
     return out;
+  }
+};
+
+// The messages the workers posted, in order.
+struct Posted {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<library::PanelMsg> messages;
+
+  std::function<void(library::PanelMsg)> sink() {
+    return [this](library::PanelMsg m) {
+      // Notified under the lock, so a test that has seen its last message may end at once.
+      std::lock_guard g(lock);
+      messages.push_back(std::move(m));
+      changed.notify_all();
+    };
+  }
+  bool wait_for(size_t n, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+    std::unique_lock g(lock);
+    return changed.wait_for(g, limit, [&] { return messages.size() >= n; });
   }
 };
 

@@ -2,8 +2,12 @@
 // and its notice, and each worker's one message over canned answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "library/cloud_edits.h"
@@ -16,6 +20,8 @@ using nlohmann::json;
 using std::string;
 using std::vector;
 using testing_support::FakePanelServer;
+using testing_support::Posted;
+using namespace std::chrono_literals;
 
 TEST(LibraryEdits, BodiesAndPaths) {
   struct Case {
@@ -229,6 +235,83 @@ TEST(LibraryEdits, OneRequestWorkers) {
       EXPECT_EQ(kind + " " + text, refused ? string("Failed 分类不存在") : c.confirmation);
     }
   }
+}
+
+// A second save of a new script, started before the first one's answer reached the panel's
+// copy, must not create the script again.
+TEST(LibraryEdits, ASaveChainedToAnEarlierCreationOfTheSameScript) {
+  using Id = std::optional<int64_t>;
+  struct Case {
+    const char* why;
+    std::function<void(std::promise<Id>&)> earlier;  // how the earlier save ended
+    string method, path;
+    string message;  // as kind_and_text gives it
+    Id passed_on;    // the id the next save gets
+  };
+  const Case cases[] = {
+      {"the earlier save created it: a PUT to its id", [](auto& p) { p.set_value(314); }, "PUT", "/replies/314",
+       "Notice 已保存", 314},
+      {"the earlier save failed: this one creates it", [](auto& p) { p.set_value(std::nullopt); }, "POST",
+       "/replies", "Saved local_1=99", 99},
+      {"the earlier save ended without a word: this one creates it", [](auto& p) { std::promise<Id>().swap(p); },
+       "POST", "/replies", "Saved local_1=99", 99},
+  };
+  const json script = library::reply_body("t", "c", 7);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    FakePanelServer server;
+    server.answer(c.path, {FakePanelServer::ok({{"id", 99}})});
+    vector<PanelMsg> posted;
+    std::promise<Id> earlier;
+    library::ReplySave save{"local_1", std::nullopt, script, earlier.get_future().share(),
+                            std::make_shared<std::promise<Id>>()};
+    c.earlier(earlier);
+    const library::ChangeMark mark = library::ChangeMark::pending();
+    library::save_reply_worker(into(server, posted), 5, save, mark);
+    mark.wait();
+    ASSERT_EQ(server.seen.size(), 1u);
+    EXPECT_EQ(server.seen[0].method + " " + server.seen[0].path, c.method + " " + c.path);
+    ASSERT_EQ(posted.size(), 1u);
+    const auto [kind, text] = kind_and_text(posted[0]);
+    EXPECT_EQ(kind + " " + text, c.message);
+    EXPECT_EQ(save.outcome->get_future().get(), c.passed_on);
+  }
+}
+
+TEST(LibraryEdits, TwoQuickSavesOfANewScriptCreateItOnce) {
+  auto server = std::make_shared<FakePanelServer>();
+  server->answer("/replies", {FakePanelServer::ok({{"id", 314}})});
+  server->answer("/replies/314", {FakePanelServer::ok(nullptr)});
+  server->answer(library::replies_page_path(1), {FakePanelServer::ok({{"list", json::array()}, {"total", 0}})});
+  server->answer("/categories", {FakePanelServer::ok(json::array())});
+  auto posted = std::make_shared<Posted>();
+  auto gate = std::make_shared<std::mutex>();
+  gate->lock();
+  library::PanelSyncRoutines r;
+  r.request = [server, gate](std::string_view m, std::string_view p, std::optional<json> b) {
+    cloud::ApiResult answer = server->handle(m, p, std::move(b));
+    if (m == "POST") std::lock_guard g(*gate);  // the creation's answer is late
+    return answer;
+  };
+  r.post = [posted](PanelMsg m) { posted->sink()(std::move(m)); };
+  r.current_token = [] { return std::optional<string>(""); };
+  library::set_panel_sync_routines(r);
+
+  library::save_reply_on_server("local_77", std::nullopt, "问候", "您好", 7);
+  library::save_reply_on_server("local_77", std::nullopt, "问候", "您好！", 7);
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(server->paths(), vector<string>{"/replies"}) << "the second save waits for the first one's answer";
+  gate->unlock();
+  ASSERT_TRUE(posted->wait_for(4)) << "two confirmations and the two resyncs";
+  library::set_panel_sync_routines({});
+
+  vector<string> saves;
+  {
+    std::lock_guard g(server->lock);
+    for (const auto& seen : server->seen)
+      if (seen.path.starts_with("/replies") && seen.method != "GET") saves.push_back(seen.method + " " + seen.path);
+  }
+  EXPECT_EQ(saves, (vector<string>{"POST /replies", "PUT /replies/314"}));
 }
 
 }  // namespace

@@ -26,6 +26,7 @@ using nlohmann::json;
 using std::string;
 using std::vector;
 using testing_support::FakePanelServer;
+using testing_support::Posted;
 using Clock = std::chrono::steady_clock;
 
 // What a message may change, held as the panel holds it.
@@ -233,25 +234,6 @@ TEST(LibraryInbox, AiAnswerCards) {
 }
 
 // The panel's side of a worker: a plain queue.
-struct Posted {
-  std::mutex lock;
-  std::condition_variable changed;
-  vector<PanelMsg> messages;
-
-  std::function<void(PanelMsg)> sink() {
-    return [this](PanelMsg m) {
-      // Notified under the lock, so a test that has seen its last message may end at once.
-      std::lock_guard g(lock);
-      messages.push_back(std::move(m));
-      changed.notify_all();
-    };
-  }
-  bool wait_for(size_t n, std::chrono::milliseconds limit = 10s) {
-    std::unique_lock g(lock);
-    return changed.wait_for(g, limit, [&] { return messages.size() >= n; });
-  }
-};
-
 library::PanelSyncRoutines routines(FakePanelServer& server, Posted& posted) {
   library::PanelSyncRoutines r;
   r.request = server.request();

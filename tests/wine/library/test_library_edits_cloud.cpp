@@ -1,26 +1,16 @@
 // The panel's edits, clear-all and log-out against the local cloud: the requests as the server
 // logs them, a new script's server id coming back, the delete-all's count, and what a log-out
 // leaves of the session and the library files.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "common/file.h"
-#include "library/clear_and_logout.h"
 #include "library/cloud_edits.h"
-#include "library/panel_client.h"
-#include "library/panel_data_file.h"
-#include "library/panel_document.h"
-#include "wine/cloud/cloud_client.h"
+#include "wine/library/cloud_panel_fixture.h"
 #include "wine/session_app.h"
 
 namespace {
@@ -30,114 +20,18 @@ using library::PanelMsg;
 using nlohmann::json;
 using std::string;
 using std::vector;
-using testing_support::Cloud;
 
-// The panel's side: its state, an inbox the workers post to, and its data file.
-struct Panel {
-  std::mutex lock;
-  std::condition_variable changed;
-  vector<PanelMsg> inbox;
-
-  library::PanelModel model;
-  bool logged_in = true;
-  std::optional<library::AccountInfo> account = library::AccountInfo{"138", "甲", "owner", true};
-  vector<library::SubAccount> sub_accounts{{5, "1002", "小王", "active"}};
-  bool manage_open = true;
-  bool ai_busy = false;
-  string ai_message;
-  vector<library::AiResultItem> ai_results;
-  std::optional<string> toast;
-  std::chrono::steady_clock::time_point toast_since{};
-  uint64_t last_pull = 0;
-  std::filesystem::path data_file;
-
-  void post(PanelMsg m) {
-    std::lock_guard g(lock);
-    inbox.push_back(std::move(m));
-    changed.notify_all();
-  }
-  // Waits for `n` messages, then applies and removes them, writing the file when one asks.
-  bool drain(size_t n, std::chrono::milliseconds limit = 60s) {
-    vector<PanelMsg> taken;
-    {
-      std::unique_lock g(lock);
-      if (!changed.wait_for(g, limit, [&] { return inbox.size() >= n; })) return false;
-      taken.swap(inbox);
-    }
-    for (PanelMsg& m : taken) {
-      library::InboxTarget t{model, logged_in, account, sub_accounts, ai_busy, ai_message, ai_results,
-                             toast, toast_since, last_pull};
-      if (library::apply_panel_msg(t, std::move(m), library::session_number(), std::chrono::steady_clock::now()))
-        save();
-    }
-    return true;
-  }
-  size_t waiting() {
-    std::lock_guard g(lock);
-    return inbox.size();
-  }
-  void save() { library::write_panel_data_file(data_file, library::panel_document_text(model.sub_cats, model.templates)); }
-  library::LibraryResetTarget target() { return {model, logged_in, account, sub_accounts, manage_open}; }
-  string file_text() const { return vel::read_whole_file(data_file).bytes.value_or("(none)"); }
-};
-
-struct LibraryEditsCloud : ::testing::Test {
-  Cloud cloud = Cloud::from_environment();
-  std::optional<string> token;
-  Panel panel;
+struct LibraryEditsCloud : testing_support::CloudPanelTest {
   int64_t category = 0;
 
   void SetUp() override {
-    if (!cloud.usable()) GTEST_FAIL() << "VELMARINTH_API must name the local cloud";
-    cloud.reset();
-    token = cloud.login("13900000601").token;
-    ASSERT_FALSE(token->empty());
-    use_token([this] { return token; });
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    panel.data_file = std::filesystem::path(temp) / ("library-edits-" + std::to_string(GetCurrentProcessId()) + ".json");
+    start("13900000601", "library-edits-");
+    if (HasFatalFailure()) return;
     category = api("POST", "/categories", {{"name", "售前"}, {"scope", "shared"}}).value("id", int64_t{0});
     clear_log();
   }
-  void TearDown() override {
-    library::set_panel_sync_routines({});
-    library::set_panel_client_routines({});
-    std::error_code ec;
-    std::filesystem::remove(panel.data_file, ec);
-  }
-
-  void use_token(std::function<std::optional<string>()> current) {
-    library::PanelClientRoutines client;
-    client.current_token = std::move(current);
-    library::set_panel_client_routines(client);
-    library::PanelSyncRoutines sync;
-    sync.request = [](std::string_view m, std::string_view p, std::optional<json> b) {
-      return library::panel_api_request(m, p, std::move(b));
-    };
-    sync.post = [this](PanelMsg m) { panel.post(std::move(m)); };
-    sync.current_token = library::current_token;
-    library::set_panel_sync_routines(sync);
-  }
-
-  json api(const string& method, const string& path, const json& body = nullptr) {
-    auto c = cloud.client();
-    httplib::Headers h = {{"Authorization", "Bearer " + *token}};
-    httplib::Result r = method == "GET" ? c.Get("/api" + path, h) : c.Post("/api" + path, h, body.dump(), "application/json");
-    if (!r) return nullptr;
-    auto doc = json::parse(r->body, nullptr, false);
-    EXPECT_EQ(doc.value("code", -1), 0) << r->body;
-    return doc.value("data", json(nullptr));
-  }
-  void add_replies(int count) {
-    json items = json::array();
-    for (int i = 0; i < count; ++i) items.push_back({{"title", "话术" + std::to_string(i)}, {"content", "内容"}, {"category_id", category}});
-    api("POST", "/replies/importBulk", {{"items", items}});
-  }
+  void add_replies(int count) { add_replies_to(category, count); }
   int64_t server_total() { return api("GET", "/replies?page=1&page_size=100").value("total", int64_t{-1}); }
-  json logged(const string& path, const string& method = "") {
-    return cloud.call("GET", "/__test/requests?path=" + path + (method.empty() ? "" : "&method=" + method));
-  }
-  void clear_log() { cloud.call("DELETE", "/__test/requests"); }
   size_t count(const json& log, const string& method) {
     size_t n = 0;
     for (const json& e : log) n += e.value("method", "") == method;

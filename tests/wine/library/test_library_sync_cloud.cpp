@@ -1,26 +1,15 @@
 // The panel's pull, refresh, resync and team-member workers against the local cloud: what they
 // send, what they post, when the resyncs ask, and that stale, failed and logged-out answers
 // leave the lists, the account and the data file as they were.
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <filesystem>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
-#include "common/file.h"
-#include "library/cloud_sync.h"
-#include "library/panel_client.h"
-#include "library/panel_data_file.h"
-#include "library/panel_document.h"
-#include "wine/cloud/cloud_client.h"
+#include "wine/library/cloud_panel_fixture.h"
 
 namespace {
 
@@ -29,88 +18,18 @@ using library::PanelMsg;
 using nlohmann::json;
 using std::string;
 using std::vector;
-using testing_support::Cloud;
-
-// The panel's side: a queue the workers post to, and the state and data file the messages are
-// applied to, as the panel's UI thread applies them.
-struct Panel {
-  std::mutex lock;
-  std::condition_variable changed;
-  vector<PanelMsg> inbox;
-
-  library::PanelModel model;
-  bool logged_in = true;
-  std::optional<library::AccountInfo> account;
-  vector<library::SubAccount> sub_accounts;
-  bool ai_busy = false;
-  string ai_message;
-  vector<library::AiResultItem> ai_results;
-  std::optional<string> toast;
-  std::chrono::steady_clock::time_point toast_since{};
-  uint64_t last_pull = 0;
-  std::filesystem::path data_file;
-  size_t saves = 0;
-
-  void post(PanelMsg m) {
-    std::lock_guard g(lock);
-    inbox.push_back(std::move(m));
-    changed.notify_all();
-  }
-  // Waits for `n` messages in all and applies what came, in posting order.
-  bool drain(size_t n, std::chrono::milliseconds limit = 20s) {
-    vector<PanelMsg> taken;
-    {
-      std::unique_lock g(lock);
-      if (!changed.wait_for(g, limit, [&] { return inbox.size() >= n; })) return false;
-      taken = inbox;
-    }
-    for (PanelMsg& m : taken) {
-      library::InboxTarget t{model,      logged_in, account, sub_accounts, ai_busy, ai_message,
-                             ai_results, toast,     toast_since, last_pull, false, 4};
-      if (library::apply_panel_msg(t, std::move(m), library::session_number(), std::chrono::steady_clock::now())) {
-        ++saves;
-        library::write_panel_data_file(data_file, library::panel_document_text(model.sub_cats, model.templates));
-      }
-    }
-    return true;
-  }
-  vector<PanelMsg> messages() {
-    std::lock_guard g(lock);
-    return inbox;
-  }
-  string file_text() const { return vel::read_whole_file(data_file).bytes.value_or("(none)"); }
-};
 
 double unix_seconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-struct LibrarySync : ::testing::Test {
-  Cloud cloud = Cloud::from_environment();
-  std::optional<string> token;
-  Panel panel;
+struct LibrarySync : testing_support::CloudPanelTest {
   int64_t category = 0;
 
   void SetUp() override {
-    if (!cloud.usable()) GTEST_FAIL() << "VELMARINTH_API must name the local cloud";
-    cloud.reset();
-    token = cloud.login("13900000501").token;
-    ASSERT_FALSE(token->empty());
-    library::PanelClientRoutines client;
-    client.current_token = [this] { return token; };
-    library::set_panel_client_routines(client);
-    library::PanelSyncRoutines sync;
-    sync.request = [](std::string_view m, std::string_view p, std::optional<json> b) {
-      return library::panel_api_request(m, p, std::move(b));
-    };
-    sync.post = [this](PanelMsg m) { panel.post(std::move(m)); };
-    sync.current_token = library::current_token;
-    library::set_panel_sync_routines(sync);
-
+    start("13900000501", "library-sync-");
+    if (HasFatalFailure()) return;
     // The panel held one script and one category before, and its file says so.
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    panel.data_file = std::filesystem::path(temp) / ("library-sync-" + std::to_string(GetCurrentProcessId()) + ".json");
     library::set_panel_model(panel.model, {{"srv_9", 9, "旧话术", "旧", "cat_1", true}},
                              {{"cat_1", "group_work", "旧分类", 1}}, library::default_nav_groups());
     panel.account = library::AccountInfo{"138", "旧", "owner", true};
@@ -121,35 +40,7 @@ struct LibrarySync : ::testing::Test {
     category = api("POST", "/categories", {{"name", "售前"}, {"scope", "shared"}})["id"].get<int64_t>();
     clear_log();
   }
-  void TearDown() override {
-    // Workers still running post into a panel that is about to go.
-    library::set_panel_sync_routines({});
-    library::set_panel_client_routines({});
-    std::error_code ec;
-    std::filesystem::remove(panel.data_file, ec);
-  }
-
-  // An API call with the account's token; the data of a successful answer.
-  json api(const string& method, const string& path, const json& body = nullptr) {
-    auto c = cloud.client();
-    httplib::Headers h = {{"Authorization", "Bearer " + *token}};
-    httplib::Result r = method == "GET" ? c.Get("/api" + path, h) : c.Post("/api" + path, h, body.dump(), "application/json");
-    if (!r) return nullptr;
-    auto doc = json::parse(r->body, nullptr, false);
-    EXPECT_EQ(doc.value("code", -1), 0) << r->body;
-    return doc.value("data", json(nullptr));
-  }
-  void add_replies(int count, const string& prefix = "话术") {
-    for (int done = 0; done < count;) {
-      json items = json::array();
-      for (int i = 0; i < 1000 && done < count; ++i, ++done)
-        items.push_back({{"title", prefix + std::to_string(done)}, {"content", "内容"}, {"category_id", category}});
-      api("POST", "/replies/importBulk", {{"items", items}});
-    }
-  }
-  json logged(const string& path = "") { return cloud.call("GET", "/__test/requests" + (path.empty() ? "" : "?path=" + path)); }
-  void clear_log() { cloud.call("DELETE", "/__test/requests"); }
-  void clear_faults() { cloud.call("DELETE", "/__test/faults"); }
+  void add_replies(int count, const string& prefix = "话术") { add_replies_to(category, count, prefix); }
 
   // The panel's state is what it was before.
   void expect_unchanged(const string& file_before) {
