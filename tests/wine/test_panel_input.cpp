@@ -382,6 +382,31 @@ TEST_F(PanelInput, EditsOverFieldsKeepEveryTextAndMaskThePassword) {
   sync();
 }
 
+TEST_F(PanelInput, InTheMultiLineEditEnterBreaksTheLineAndUpAndDownMoveTheList) {
+  FakeChat* chat = lab.start({});
+  ASSERT_NE(chat, nullptr);
+  sync();
+  state().manage_open = true;
+  state().form["dlg_content"] = "甲";
+  paint();
+  const std::optional<POINT> content = field("dlg_content");
+  ASSERT_TRUE(content);
+  press(*content);
+  key(multi(), VK_RETURN);
+  type(multi(), L"乙");
+  EXPECT_EQ(state().form["dlg_content"], "甲\n乙") << "the key reached the edit as a line break";
+  EXPECT_EQ(state().model.selected, -1);
+  key(multi(), VK_UP);
+  EXPECT_EQ(state().model.selected, 0) << "Up moves the list under the page";
+  key(multi(), VK_DOWN);
+  EXPECT_EQ(state().model.selected, 1);
+  DWORD from = 0, to = 0;
+  SendMessageW(multi(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 4u) << "the caret stayed at the end of the second line";
+  Sleep(300);
+  EXPECT_EQ(chat->report().text, "") << "Enter pasted nothing while the page is open";
+}
+
 TEST_F(PanelInput, AReplyLongerThanTheTypingLimitComesBackWhole) {
   std::string text;
   for (int line = 0; line < 600; ++line) text += "第" + std::to_string(line) + "行的内容，足够长的一行文字\n";
