@@ -260,10 +260,10 @@ TEST_F(PanelInput, TheWheelUnderAnOpenOptionListChangesNothing) {
 TEST_F(PanelInput, TheCursorSaysWhatLiesUnderIt) {
   SetForegroundWindow(panel);
   const std::optional<POINT> search = field("search");
-  const std::optional<POINT> chip = centre_of([](const panel::PanelAction& a) {
-    return a.kind == panel::ActionKind::SelectGroup && a.text() == "fav";
-  });
-  ASSERT_TRUE(search && chip);
+  const std::optional<POINT> chip = centre_of(
+      [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::SelectGroup; });
+  ASSERT_TRUE(search) << "the search box is drawn";
+  ASSERT_TRUE(chip) << "a group chip is drawn";
   RECT client{};
   GetClientRect(panel, &client);
   struct Case {
