@@ -1,6 +1,6 @@
-// The panel's clear-all and log-out pressed on its real window, wired as the program wires them,
-// against the local cloud: Yes to the clear empties the list, the data file and the server; Yes
-// to the log-out leaves no session file and no data file and shows the log-in window.
+// The panel's clear-all and log-out pressed on its real management page, wired as the program
+// wires them, against the local cloud: Yes to the clear empties the list, the data file and the
+// server; Yes to the log-out leaves no session file and no data file and shows the log-in window.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -19,6 +19,8 @@
 #include "library/panel_document.h"
 #include "library/panel_model.h"
 #include "panel/native_panel_win.h"
+#include "panel/panel_action.h"
+#include "panel/panel_manage_page.h"
 #include "panel/panel_canvas.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
@@ -36,12 +38,6 @@ using namespace std::chrono_literals;
 using nlohmann::json;
 using testing_support::Cloud;
 using testing_support::wait_until;
-
-// The management page's two tiles this test presses.
-void tiles(panel::Canvas& c, panel::PanelState&, panel::PanelSize) {
-  panel::record_region(c, panel::PanelAction::plain(panel::ActionKind::ClearScripts), {20, 100, 180, 160});
-  panel::record_region(c, panel::PanelAction::plain(panel::ActionKind::Logout), {20, 200, 180, 240});
-}
 
 // One application for the process: the panel keeps the first one it is shown with.
 testing_support::SessionApp& the_app() {
@@ -89,7 +85,7 @@ struct PanelActionsCloud : ::testing::Test {
     r.load_panel_data = library::load_panel_data;
     r.refresh_from_cloud = library::refresh_from_cloud;
     r.apply_worker_results = app::apply_panel_inbox;
-    r.paint_manage_page = tiles;
+    r.paint_manage_page = panel::draw_manage_page;
     app::fill_panel_actions(r, s->app());
     panel::set_panel_routines(r);
     panel::show_native_panel(false);
@@ -120,23 +116,35 @@ struct PanelActionsCloud : ::testing::Test {
     SendMessageW(panel::PANEL_HWND.load(), WM_NULL, 0, 0);
     return panel::PANEL_STATE.get()->model.templates.size();
   }
-  // Opens the page of tiles and presses one, answering the question with `button`.
-  void press_tile(POINT at, int button) {
+  // Where the management page, painted at `scroll`, shows the action of `kind`.
+  std::optional<POINT> shown_at(panel::ActionKind kind, int32_t scroll) {
     SendMessageW(panel, WM_NULL, 0, 0);
     panel::PANEL_STATE.get()->manage_open = true;
+    panel::PANEL_STATE.get()->manage_scroll = scroll;
     InvalidateRect(panel, nullptr, FALSE);
     UpdateWindow(panel);
+    SendMessageW(panel, WM_NULL, 0, 0);
+    for (const panel::HitRegion& r : panel::HIT_REGIONS)
+      if (r.action.kind == kind) return POINT{(r.rect.left + r.rect.right) / 2, (r.rect.top + r.rect.bottom) / 2};
+    return std::nullopt;
+  }
+  // Opens the management page, scrolled to the end when it must be, and presses the action of
+  // `kind`, answering the question with `button`.
+  void press_tile(panel::ActionKind kind, int button) {
+    std::optional<POINT> at = shown_at(kind, 0);
+    if (!at) at = shown_at(kind, 1 << 20);  // the page lowers it to its end
+    ASSERT_TRUE(at) << "the page shows the action";
     std::thread answer([button] {
       if (HWND box = testing_support::wait_for_dialog()) SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
     });
-    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at->x, at->y));
+    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(at->x, at->y));
     answer.join();
   }
 };
 
 TEST_F(PanelActionsCloud, ClearAnsweredYesEmptiesTheListTheFileAndTheServer) {
-  press_tile({100, 130}, IDYES);
+  press_tile(panel::ActionKind::ClearScripts, IDYES);
   EXPECT_TRUE(wait_until([&] { return rows() == 0; }, 5s));
   EXPECT_TRUE(wait_until([&] { return server_total() == 0; }, 20s)) << "the server still holds " << server_total();
   const library::PanelData in_file = library::load_panel_data(vel::read_whole_file(s->data_file()).bytes.value_or(""));
@@ -149,7 +157,7 @@ TEST_F(PanelActionsCloud, ClearAnsweredYesEmptiesTheListTheFileAndTheServer) {
 }
 
 TEST_F(PanelActionsCloud, LogoutAnsweredYesLeavesNoSessionNoLibraryAndShowsTheLogIn) {
-  press_tile({100, 220}, IDYES);
+  press_tile(panel::ActionKind::Logout, IDYES);
   EXPECT_TRUE(wait_until([] { return !panel::PANEL_VISIBLE.load(); }, 5s));
   EXPECT_FALSE(IsWindowVisible(panel));
   EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(s->data_file()); }, 5s));
