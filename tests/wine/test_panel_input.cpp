@@ -29,6 +29,7 @@
 #include "panel/panel_window_win.h"
 #include "wine/chat_lab.h"
 #include "wine/dialog_windows.h"
+#include "wine/window_picture.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ TEST_F(PanelInput, APressOnARowsSendSendsThatRowOnceEvenWhenDoubleClicked) {
   const COLORREF pill = GetPixel(dc, client.right / 2, client.bottom - 96 + 4);
   ReleaseDC(panel, dc);
   EXPECT_LT(GetRValue(pill) + GetGValue(pill) + GetBValue(pill), 3 * 128) << "a dark pill, not the white list";
+  EXPECT_TRUE(testing_support::save_window_picture(panel, testing_support::artifact_path("panel-input-sent.png")));
 
   // Two presses of a double click, queued while the first send blocks the panel.
   const std::optional<POINT> send1 = centre_of(panel::ActionKind::SendReply, 1);
@@ -358,6 +360,7 @@ TEST_F(PanelInput, EditsOverFieldsKeepEveryTextAndMaskThePassword) {
   EXPECT_EQ(SendMessageW(single(), EM_GETPASSWORDCHAR, 0, 0), static_cast<LRESULT>(u'●'));
   type(single(), L"s3cret");
   EXPECT_EQ(state().form["sa_pwd0"], "s3cret");
+  EXPECT_TRUE(testing_support::save_window_picture(panel, testing_support::artifact_path("panel-input-password.png")));
   press(*title);
   EXPECT_EQ(SendMessageW(single(), EM_GETPASSWORDCHAR, 0, 0), 0) << "the next field is shown plainly";
 

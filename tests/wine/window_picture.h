@@ -1,0 +1,63 @@
+// Pictures of a window's client area as the window's own surface holds it (so another window in
+// front does not hide it), written as PNG files into the build's artifacts folder for a person
+// to look at.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+
+#include "common/handle_win.h"
+
+namespace testing_support {
+
+// build/artifacts/<name>, next to the screenshot suite's pictures; the folder is made.
+inline std::string artifact_path(const std::string& name) {
+  const std::filesystem::path folder = std::filesystem::path(VEL_ARTIFACTS_DIR);
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return (folder / name).string();
+}
+
+// The window's client area into `path`; false when it could not be had.
+inline bool save_window_picture(HWND window, const std::string& path) {
+  RECT client{};
+  if (!GetClientRect(window, &client)) return false;
+  const int width = client.right, height = client.bottom;
+  if (width <= 0 || height <= 0) return false;
+  struct WindowDc {
+    HWND window;
+    HDC dc = GetDC(window);
+    ~WindowDc() { ReleaseDC(window, dc); }
+  } source{window};
+  const vel::UniqueDc copy(CreateCompatibleDC(source.dc));
+  const vel::UniqueGdi<HBITMAP> bitmap(CreateCompatibleBitmap(source.dc, width, height));
+  if (!copy || !bitmap) return false;
+  HGDIOBJ old = SelectObject(copy.get(), bitmap.get());
+  const bool copied = BitBlt(copy.get(), 0, 0, width, height, source.dc, 0, 0, SRCCOPY) != 0;
+  SelectObject(copy.get(), old);
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
+  if (!copied || !GetDIBits(copy.get(), bitmap.get(), 0, height, bgra.data(), &bmi, DIB_RGB_COLORS)) return false;
+  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
+  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
+    rgb[i * 3] = bgra[i * 4 + 2];
+    rgb[i * 3 + 1] = bgra[i * 4 + 1];
+    rgb[i * 3 + 2] = bgra[i * 4];
+  }
+  return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+}
+
+}  // namespace testing_support
