@@ -1,0 +1,1 @@
+// The account section of the panel page (placeholder until the section lands).
