@@ -67,7 +67,7 @@ async function openAccount(t, session, scripts = {}) {
       ...scripts,
     },
   });
-  await o.page.waitForFunction(() => __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
+  await o.page.waitForFunction(() => __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy && __ui.account.account.accountInfo !== null);
   await cloud.request('DELETE', '/__test/requests');
   await o.page.click('#btnManage');
   await waitFor(() => o.page.evaluate(() => __ui.account.account.subAccState.loaded && !__ui.account.account.subAccState.loading), 'the member list');

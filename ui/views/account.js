@@ -10,7 +10,7 @@ import {
 import { cloud } from './cloud.js';
 import { showConfirm } from './confirm.js';
 import { endSession, store } from './library-store.js';
-import { closeMgr, managerHooks } from './manager.js';
+import { closeMgr, isMgrOpen, managerHooks } from './manager.js';
 import { copyText } from './main-view.js';
 import { applyAuthFooter, openLoginWindow, sessionHooks } from './session.js';
 import { appLog } from './shell.js';
@@ -55,24 +55,30 @@ export async function refreshAccountInfo() {
     account.accountInfo = null;
     return;
   }
+  const token = cloud.token;
   let answer = null;
   try {
-    const r = await fetch(cloud.base + '/auth/me', { headers: { Authorization: 'Bearer ' + cloud.token }, cache: 'no-store' });
+    const r = await fetch(cloud.base + '/auth/me', { headers: { Authorization: 'Bearer ' + token }, cache: 'no-store' });
     answer = accountAnswer(r.status, await r.text());
   } catch {
     answer = null;  // the earlier display stays
   }
+  // A log-out or another log-in meanwhile: this answer is about a session that is gone.
+  if (cloud.token !== token) return;
   if (answer && answer.action === 'relogin') {
     cloud.token = null;
     account.accountInfo = null;
     applyAuthFooter(false);
     return;
   }
+  const before = account.accountInfo;
   if (answer && answer.action === 'replace') {
     account.accountInfo = answer.user;
     if (answer.user) applyAuthFooter(true);
   }
   renderMgrAccount();
+  // The panel was opened before the user was known: its member list is loaded now.
+  if (!before && account.accountInfo && isMgrOpen()) loadSubAccounts();
 }
 
 // --- The section -------------------------------------------------------------------------------
