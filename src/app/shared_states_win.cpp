@@ -8,6 +8,7 @@
 #include "app/states.h"
 #include "common/thread.h"
 #include "docking/panel_flags.h"
+#include "library/ai_tools.h"
 #include "library/cloud_sync.h"
 #include "library/panel_client.h"
 #include "session/auth_state.h"
@@ -67,6 +68,19 @@ library::PanelSyncRoutines panel_sync_routines() {
   return r;
 }
 
+// The AI workers ask with the session's token at the time of their request.
+library::AiRoutines ai_routines() {
+  library::AiRoutines r;
+  r.generate = [](std::string_view message, const std::string& scenario, int32_t count) {
+    return session::ai_generate(library::current_token().value_or(""), message, scenario, count);
+  };
+  r.custom = [](std::string_view prompt, std::string_view text) {
+    return session::ai_custom(library::current_token().value_or(""), prompt, text);
+  };
+  r.post = post_to_panel;
+  return r;
+}
+
 }  // namespace
 
 std::atomic<bool> NATIVE_UI_MODE{false};
@@ -80,6 +94,7 @@ void register_shared_states(shell::ManagedStates& states) {
   session::set_session_routines(session_routines());
   library::set_panel_client_routines(panel_client_routines());
   library::set_panel_sync_routines(panel_sync_routines());
+  library::set_ai_routines(ai_routines());
 }
 
 }  // namespace app

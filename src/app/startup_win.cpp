@@ -23,10 +23,16 @@
 #include "common/thread.h"
 #include "config/identity.h"
 #include "docking/panel_flags.h"
+#include "library/ai_tools.h"
 #include "library/cloud_sync.h"
 #include "library/panel_document.h"
 #include "library/panel_model.h"
+#include "panel/inline_edit_win.h"
+#include "panel/panel_manage_page.h"
 #include "panel/panel_routines.h"
+#include "panel/panel_state.h"
+#include "panel/panel_toast_win.h"
+#include "panel/panel_window_win.h"
 #include "session/auth_state.h"
 #include "session/session.h"
 #include "shell/notify_area.h"
@@ -57,6 +63,21 @@ DWORD WINAPI build_context(void* param) {
   return 0;
 }
 
+// The AI page's run over the panel's state, with the panel's inline edit, toast and repaint.
+void run_panel_ai_tool(panel::PanelState& s) {
+  library::AiToolState state{s.form, s.ai_tool, s.ai_count_choice, s.ai_busy, s.ai_results, s.ai_message, s.ai_scroll};
+  library::AiToolPorts ports;
+  ports.commit_inline_edit = panel::commit_inline_edit;
+  ports.form_value = [&s](std::string_view field, std::string_view fallback) {
+    const auto it = s.form.find(field);
+    return it == s.form.end() || it->second.empty() ? std::string(fallback) : it->second;
+  };
+  ports.show_toast = panel::show_toast;
+  ports.repaint = panel::repaint_panel;
+  ports.start_worker = library::start_ai_worker;
+  library::run_ai_tool(state, ports);
+}
+
 // The native panel reaches the application and its data file through these. Nothing is
 // written through them.
 panel::PanelRoutines panel_routines(shell::App& application) {
@@ -67,6 +88,9 @@ panel::PanelRoutines panel_routines(shell::App& application) {
   r.load_panel_data = library::load_panel_data;
   r.refresh_from_cloud = library::refresh_from_cloud;
   r.apply_worker_results = apply_panel_inbox;
+  r.paint_manage_page = panel::draw_manage_page;
+  r.run_ai_tool = run_panel_ai_tool;
+  r.delete_team_member = library::delete_sub_account_on_server;
   r.read_data_file = [](shell::App& a) -> std::optional<std::string> {
     const storage::LocalPath path = storage::data_file_path(a);
     if (!path) return std::nullopt;

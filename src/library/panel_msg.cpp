@@ -7,7 +7,7 @@
 
 namespace library {
 
-size_t ai_cards_kept(size_t count_choice) {
+size_t ai_count_of_choice(size_t count_choice) {
   switch (count_choice) {
     case 0: return 5;
     case 1: return 3;
@@ -26,7 +26,7 @@ std::vector<AiResultItem> ai_answer_cards(std::string_view answer, size_t count_
     const std::string_view section = answer.substr(begin, end == std::string_view::npos ? end : end - begin);
     cards.push_back({std::string(style), std::string(vel::trim_unicode(section))});
   }
-  if (cards.size() > ai_cards_kept(count_choice)) cards.resize(ai_cards_kept(count_choice));
+  if (cards.size() > ai_count_of_choice(count_choice)) cards.resize(ai_count_of_choice(count_choice));
   if (cards.empty()) {
     const std::string_view whole = vel::trim_unicode(answer);
     if (!whole.empty()) cards.push_back({"回复", std::string(whole)});
@@ -50,8 +50,10 @@ bool apply_panel_msg(InboxTarget& t, PanelMsg msg, uint64_t session, std::chrono
                           std::move(m.library.groups));
           return true;
         } else if constexpr (std::is_same_v<Kind, PanelMsg::Failed>) {
-          t.ai_busy = false;
-          if (t.ai_tab) t.ai_message = m.text;
+          if (m.from_ai) {
+            t.ai_busy = false;
+            if (t.ai_tab) t.ai_message = m.text;
+          }
           if (!m.text.empty()) toast(std::move(m.text));
           return false;
         } else if constexpr (std::is_same_v<Kind, PanelMsg::Account>) {

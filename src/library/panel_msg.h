@@ -22,7 +22,12 @@ struct PanelMsg {
     LibraryLists library;
     uint64_t pull = 0;  // the number its pull took when it began
   };
-  struct Failed { std::string text; };
+  // `from_ai`: posted by an AI worker. Only the AI's own failure ends the AI page's busy state
+  // and fills its message line; any other failure is a toast alone.
+  struct Failed {
+    std::string text;
+    bool from_ai = false;
+  };
   struct Account { AccountInfo info; };
   struct SubAccounts { std::vector<SubAccount> list; };
   struct AiText { std::string text; };
@@ -52,10 +57,11 @@ struct AiResultItem {
 // The five reply styles an answer is split by, in card order.
 inline constexpr std::string_view kAiReplyStyles[] = {"安抚式", "专业式", "简洁式", "拉近式", "行动式"};
 
-// How many cards the count chip keeps: 0 → 5, 1 → 3, anything else → 1.
-size_t ai_cards_kept(size_t count_choice);
+// The count of the count chip's choice: 0 → 5, 1 → 3, anything else → 1. A smart-reply request
+// asks for that many replies, and every answer keeps at most that many cards.
+size_t ai_count_of_choice(size_t count_choice);
 // The cards of an answer: per style, in style order, the trimmed text after the first
-// "【style】" up to the next "【"; at most ai_cards_kept of them; with no marker at all, one card
+// "【style】" up to the next "【"; at most ai_count_of_choice of them; with no marker at all, one card
 // "回复" with the trimmed answer, none for a blank one.
 std::vector<AiResultItem> ai_answer_cards(std::string_view answer, size_t count_choice);
 
@@ -78,7 +84,8 @@ struct InboxTarget {
 // Applies one message. `session` is the current session number: a library, an account or a
 // member list from a worker of an earlier session is dropped, and so is a library whose pull is
 // not newer than the last one applied. Failures, notices and AI answers always count, so a toast
-// is never lost and the AI page never stays busy. A saved script's server id goes to the first
+// is never lost and the AI page never stays busy; only the AI's own answer or failure ends its
+// busy state, so another worker's failure cannot let a second AI request start beside the first. A saved script's server id goes to the first
 // script with its local id, in the current session only. True when the data document must be
 // written.
 [[nodiscard]] bool apply_panel_msg(InboxTarget& target, PanelMsg msg, uint64_t session,

@@ -3,6 +3,7 @@
 // page. Filled by the program at start-up before the panel is first shown; tests hand in fakes.
 // An empty member does nothing (or yields nothing).
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +42,11 @@ struct PanelRoutines {
   // its rows and its scroll thumb), lowers its scroll offset to the largest valid one and
   // records its own regions. Inside the paint, on the panel's UI thread.
   std::function<void(Canvas&, PanelState&, PanelSize client)> paint_manage_page;
+  // The AI page's run button: reads the chosen tool's input and options from the form and, unless
+  // a request runs or the input is blank, starts the request on a worker. On the panel's UI thread.
+  std::function<void(PanelState&)> run_ai_tool;
+  // A team member's removal on the server, once the user has confirmed it, followed by a resync.
+  std::function<void(int64_t member_id)> delete_team_member;
 };
 
 // Set before the panel's thread starts; read on that thread.

@@ -4,22 +4,16 @@
 // falls back as a plain browser allows.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchEngine } from './lib/browser.mjs';
 import { openFloat } from './lib/float-page.mjs';
+import { startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
 import { reject } from './lib/stand-in.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
 
 let engine;
 let server;
-before(async () => {
-  engine = await launchEngine();
-  server = await startStaticServer();
-});
-after(async () => {
-  await server.close();
-  await engine.close();
-});
+let pages;
+before(async () => ({ engine, server } = pages = await startPages()));
+after(() => pages.close());
 
 const AI = { ok: true, text: '您好，已为您查询', error: null };
 

@@ -5,33 +5,20 @@
 // picker; screenshots of the management layer, the form with its picker and a card menu.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchEngine } from './lib/browser.mjs';
-import { startCloud } from './lib/cloud.mjs';
-import { openFloat } from './lib/float-page.mjs';
+import { fromPage, openSynced, toastText } from './lib/float-page.mjs';
+import { startPages, shotsFolder } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const shots = path.join(process.env.VEL_BUILD || path.join(root, 'build'), 'artifacts/pages');
+const shots = shotsFolder();
 
 let engine;
 let cloud;
 let server;
+let pages;
 let phoneSeq = 0;
-before(async () => {
-  engine = await launchEngine();
-  cloud = await startCloud();
-  server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
-  fs.mkdirSync(shots, { recursive: true });
-});
-after(async () => {
-  await server.close();
-  await cloud.stop();
-  await engine.close();
-});
+before(async () => ({ engine, cloud, server } = pages = await startPages({ cloud: true })));
+after(() => pages.close());
 
 // A fresh owner whose library holds `cats`: { name: [titles] } in the shared scope unless the
 // name is given in `privateCats`.
@@ -48,10 +35,7 @@ async function owner(cats = {}, privateCats = []) {
 
 const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
-// The page's writes: its requests carry an Origin, the test's own do not.
-const fromPage = (r) => Object.keys(r.headers || {}).some((k) => k.toLowerCase() === 'origin');
 const writes = async () => (await requests()).filter((r) => fromPage(r) && r.method !== 'GET' && r.method !== 'OPTIONS').map((r) => r.method + ' ' + r.path);
-const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 const lib = (page) => page.evaluate(() => __ui.store.store.data);
 // A screenshot without the emptied toast left on screen.
 async function shoot(page, name) {
@@ -59,22 +43,6 @@ async function shoot(page, name) {
   await page.screenshot({ path: path.join(shots, name) });
 }
 
-async function openSynced(t, acc, options = {}) {
-  await cloud.request('DELETE', '/__test/faults');
-  const opened = await openFloat(t, engine, server, {
-    viewport: { width: 380, height: 680 },
-    ...options,
-    scripts: {
-      api_base: () => cloud.base,
-      get_auth: () => ({ loggedIn: true, token: acc.token, user: JSON.stringify(acc.user) }),
-      ...(options.scripts || {}),
-    },
-  });
-  await opened.page.waitForFunction(() => __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
-  await cloud.request('DELETE', '/__test/requests');
-  await opened.page.evaluate(() => __ui.toast.showToast(''));
-  return opened;
-}
 
 // Opens the context menu of an element and gives its items as { label, disabled, danger }.
 async function menuOf(page, selector) {
@@ -86,7 +54,7 @@ const clickItem = (page, label) => page.locator('#ctxMenu .ctx-item', { hasText:
 
 test('the category dialog: scope by group, refusals, names unique per group', async (t) => {
   const acc = await owner({ VIP客户: [] });
-  const { page } = await openSynced(t, acc);
+  const { page } = await openSynced(t, pages, acc);
   const save = async (group, name) => {
     await page.evaluate((g) => __ui.editing.openSubModal(g), group);
     await page.fill('#subName', name);
@@ -150,11 +118,11 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
   const local = { id: 'old1', title: '旧话术', content: '旧', subCat: 'cat_' + catId, fav: true, createdAt: 1234, updatedAt: 1234 };
   const orphan = { id: 'old2', title: '孤儿', content: '无类', subCat: '', fav: false, createdAt: 99, updatedAt: 99 };
   const doc = JSON.stringify({ schema: 3, updatedAt: 1, subCats: [{ id: 'cat_' + catId, _cloudId: catId, parentId: 'group_work', name: '售后' }], templates: [local, orphan] });
-  const { page } = await openSynced(t, acc, { scripts: { storage_load: () => doc } });
+  const { page } = await openSynced(t, pages, acc, { scripts: { storage_load: () => doc } });
 
   await t.test('an empty library of categories asks first', async () => {
     const empty = await owner();
-    const other = await openSynced(t, empty);
+    const other = await openSynced(t, pages, empty);
     const opened = other.page.evaluate(() => __ui.editing.openTplForm());
     await other.page.waitForSelector('#confirmMask:not([hidden])');
     assert.equal(await other.page.textContent('#confirmMsg'), '请先创建一个二级分类。\n\n话术需要归到某个二级分类下，现在去创建吗？');
@@ -237,7 +205,7 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
 test('deleting in two steps', async (t) => {
   const acc = await owner({ 待删: ['一', '二', '三'], 留着: ['四'] });
   const del = acc.cats['待删'];
-  const { page } = await openSynced(t, acc);
+  const { page } = await openSynced(t, pages, acc);
   const serverTitles = async () => (await cloud.request('GET', '/replies?page=1&page_size=100', undefined, acc.token)).list.map((r) => r.title);
   await page.evaluate(() => __ui.main.selectGroup('group_work'));
 
@@ -307,7 +275,7 @@ test('deleting in two steps', async (t) => {
 
 test('menus, favourites and ordering', async (t) => {
   const acc = await owner({ 售后: ['A', 'B', 'C'], 物流: [], 私用: ['P'] }, ['私用']);
-  const { page } = await openSynced(t, acc);
+  const { page } = await openSynced(t, pages, acc);
   await page.evaluate((id) => { __ui.main.selectGroup('group_work'); __ui.main.selectSub('cat_' + id); }, acc.cats['售后'].id);
   const shown = () => page.$$eval('.card .t', (els) => els.map((e) => e.textContent));
   const docTitles = async () => (await lib(page)).templates.map((r) => r.title);
@@ -421,7 +389,7 @@ test('the management layer: tree with 待归置, tree clicks', async (t) => {
   const acc = await owner({ 售后: ['A'], 私用: ['P'] }, ['私用']);
   const orphan = { id: 'loose', title: '没分类', content: 'x', subCat: '', createdAt: 5, updatedAt: 5 };
   const doc = JSON.stringify({ schema: 3, updatedAt: 1, subCats: [], templates: [orphan] });
-  const { page } = await openSynced(t, acc, { scripts: { storage_load: () => doc } });
+  const { page } = await openSynced(t, pages, acc, { scripts: { storage_load: () => doc } });
   // On favourites with nothing highlighted, the tree stands on 全部话术.
   await page.evaluate(() => { __ui.main.selectGroup('fav'); __ui.store.store.view.mgrSubSet = ''; });
   await page.click('#btnManage');
@@ -451,7 +419,7 @@ test('the management layer: tree with 待归置, tree clicks', async (t) => {
 
 test('the emoji picker', async (t) => {
   const acc = await owner({ 售后: ['A'] });
-  const { page } = await openSynced(t, acc);
+  const { page } = await openSynced(t, pages, acc);
   await page.evaluate(() => __ui.editing.openTplForm());
   await page.fill('#tplContent', '你好');
   await page.click('#emojiBtn');

@@ -8,30 +8,23 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { launchEngine } from './lib/browser.mjs';
-import { startCloud } from './lib/cloud.mjs';
 import { openFloat } from './lib/float-page.mjs';
+import { startPages } from './lib/page-suite.mjs';
 import { reject } from './lib/stand-in.mjs';
 import { waitFor } from './lib/program.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/artifacts');
 
 let engine;
 let cloud;
 let server;
+let pages;
 let acc;
 before(async () => {
-  engine = await launchEngine();
-  cloud = await startCloud();
-  server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
+  ({ engine, cloud, server } = pages = await startPages({ cloud: true }));
   acc = await cloud.account('13700000001');
 });
-after(async () => {
-  await server.close();
-  await cloud.stop();
-  await engine.close();
-});
+after(() => pages.close());
 
 const library = (cats, replies) => JSON.stringify({
   schema: 3, updatedAt: 1,

@@ -3,22 +3,16 @@
 // page ends the session, and a cache that never reaches another account.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchEngine } from './lib/browser.mjs';
 import { exposeModules, openFloat, started } from './lib/float-page.mjs';
+import { startPages } from './lib/page-suite.mjs';
 import { installStandIn } from './lib/stand-in.mjs';
 import { waitFor } from './lib/program.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
 
 let engine;
 let server;
-before(async () => {
-  engine = await launchEngine();
-  server = await startStaticServer();
-});
-after(async () => {
-  await server.close();
-  await engine.close();
-});
+let pages;
+before(async () => ({ engine, server } = pages = await startPages()));
+after(() => pages.close());
 
 const user = (phone) => JSON.stringify({ id: 1, phone, name: '客服', role: 'owner', account_code: '1001' });
 const auth = (phone) => () => ({ loggedIn: true, token: 'tok-' + phone, user: user(phone) });

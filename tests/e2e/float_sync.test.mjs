@@ -3,26 +3,17 @@
 // overlapping syncs, edits during a slow sync, and answers that only look like success.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchEngine } from './lib/browser.mjs';
-import { startCloud } from './lib/cloud.mjs';
-import { openFloat } from './lib/float-page.mjs';
+import { openSignedIn, toastText } from './lib/float-page.mjs';
+import { startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
 
 let engine;
 let cloud;
 let server;
+let pages;
 let phoneSeq = 0;
-before(async () => {
-  engine = await launchEngine();
-  cloud = await startCloud();
-  server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
-});
-after(async () => {
-  await server.close();
-  await cloud.stop();
-  await engine.close();
-});
+before(async () => ({ engine, cloud, server } = pages = await startPages({ cloud: true })));
+after(() => pages.close());
 
 // A fresh owner with `count` replies in one shared category, and its second session on the
 // "mobile" slot, which leaves the desktop session alone.
@@ -40,22 +31,10 @@ async function owner(count = 0) {
 const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const clearFaults = () => cloud.request('DELETE', '/__test/faults');
 const requests = (query) => cloud.request('GET', '/__test/requests' + query);
-const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 const titles = (page) => page.evaluate(() => __ui.store.store.data.templates.map((t) => t.title));
 
 async function openSynced(t, acc, options = {}) {
-  await clearFaults();
-  const opened = await openFloat(t, engine, server, {
-    viewport: { width: 380, height: 680 },
-    ...options,
-    scripts: {
-      api_base: () => cloud.base,
-      get_auth: () => ({ loggedIn: true, token: acc.token, user: JSON.stringify(acc.user) }),
-      paste_to_wechat: () => '已粘贴到微信',
-      ...(options.scripts || {}),
-    },
-  });
-  return opened;
+  return openSignedIn(t, pages, acc, { ...options, scripts: { paste_to_wechat: () => '已粘贴到微信', ...(options.scripts || {}) } });
 }
 
 test('a first sync of 250 replies reads three pages and says so once', async (t) => {

@@ -5,27 +5,18 @@
 // fails, and clear-all with its confirmation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchEngine } from './lib/browser.mjs';
-import { startCloud } from './lib/cloud.mjs';
-import { openFloat } from './lib/float-page.mjs';
+import { openFloat, fromPage, openSynced, toastText } from './lib/float-page.mjs';
+import { startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
 import { reject } from './lib/stand-in.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
 
 let engine;
 let cloud;
 let server;
+let pages;
 let phoneSeq = 0;
-before(async () => {
-  engine = await launchEngine();
-  cloud = await startCloud();
-  server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
-});
-after(async () => {
-  await server.close();
-  await cloud.stop();
-  await engine.close();
-});
+before(async () => ({ engine, cloud, server } = pages = await startPages({ cloud: true })));
+after(() => pages.close());
 
 async function owner(cats = {}) {
   const acc = await cloud.account('1360000' + String(++phoneSeq).padStart(4, '0'));
@@ -41,31 +32,13 @@ async function owner(cats = {}) {
 
 const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
-const fromPage = (r) => Object.keys(r.headers || {}).some((k) => k.toLowerCase() === 'origin');
 const pageRequests = async () => (await requests()).filter((r) => fromPage(r) && r.method !== 'OPTIONS');
-const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 const lib = (page) => page.evaluate(() => __ui.store.store.data);
 const serverLib = async (acc) => ({
   replies: (await cloud.request('GET', '/replies?page=1&page_size=100', undefined, acc.token)).list,
   cats: await cloud.request('GET', '/categories', undefined, acc.token),
 });
 
-async function openSynced(t, acc, options = {}) {
-  await cloud.request('DELETE', '/__test/faults');
-  const opened = await openFloat(t, engine, server, {
-    viewport: { width: 380, height: 680 },
-    ...options,
-    scripts: {
-      api_base: () => cloud.base,
-      get_auth: () => ({ loggedIn: true, token: acc.token, user: JSON.stringify(acc.user) }),
-      ...(options.scripts || {}),
-    },
-  });
-  await opened.page.waitForFunction(() => __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
-  await cloud.request('DELETE', '/__test/requests');
-  await opened.page.evaluate(() => __ui.toast.showToast(''));
-  return opened;
-}
 
 // Chooses a file in the hidden field as the user would and waits for the import's last toast.
 async function importThrough(page, name, content) {
@@ -82,7 +55,7 @@ async function importThrough(page, name, content) {
 test('export: its outcomes', async (t) => {
   const acc = await owner({ 售后: [['问候', '您好']] });
   let answer = () => 'C:\\Users\\me\\话术导出.csv';
-  const { page, shell } = await openSynced(t, acc, { scripts: { export_file: (args) => answer(args) } });
+  const { page, shell } = await openSynced(t, pages, acc, { scripts: { export_file: (args) => answer(args) } });
   await page.evaluate(() => __ui.transfer.exportData());
   assert.equal(await toastText(page), '已导出 1 条到：C:\\Users\\me\\话术导出.csv');
   const call = shell.callsOf('export_file')[0].args;
@@ -123,7 +96,7 @@ test('an export reads back: clear-all, import, and importing again skips every r
   ];
   const acc = await owner({ 售前: awkward.slice(0, 3), '售后, 退换': awkward.slice(3) });
   let exported = null;
-  const { page, shell } = await openSynced(t, acc, { scripts: { export_file: (args) => { exported = args.contents; return 'C:\\out.csv'; } } });
+  const { page, shell } = await openSynced(t, pages, acc, { scripts: { export_file: (args) => { exported = args.contents; return 'C:\\out.csv'; } } });
   const before = await serverLib(acc);
   await page.evaluate(() => __ui.transfer.exportData());
   assert.ok(exported && exported.startsWith('\uFEFF'));
@@ -169,7 +142,7 @@ test('an export reads back: clear-all, import, and importing again skips every r
 
 test('an import holds every sync off until its last write, then syncs once', async (t) => {
   const acc = await owner({ 售后: [['旧', '旧的']] });
-  const { page } = await openSynced(t, acc);
+  const { page } = await openSynced(t, pages, acc);
   const rows = Array.from({ length: 1200 }, (_, i) => `"话术${i}","工作","${i % 2 ? '售后' : '新类'}","内容${i}"`);
   rows.push('"话术0","","新类","重复的一行"', '"没分类","","无","x"', '"三格","",""');
   const csv = '标题,一级导航,二级分类,内容\r\n' + rows.join('\r\n');
@@ -202,7 +175,7 @@ test('an import holds every sync off until its last write, then syncs once', asy
 
 test('imports that fail', async (t) => {
   const acc = await owner({ 售后: [['旧', '旧的']] });
-  const { page } = await openSynced(t, acc);
+  const { page } = await openSynced(t, pages, acc);
 
   await t.test('refused files send nothing', async () => {
     const gbkGarbage = Buffer.from([0x80, 0xff, 0xfe, 0x00, 0x41, 0x2c, 0x42]);
@@ -260,7 +233,7 @@ test('clear-all by a team member is refused by the server', async (t) => {
   await cloud.request('POST', '/auth/subaccounts', { accounts: [{ name: '小王', password: 'test1234' }] }, acc.token);
   const login = await cloud.request('POST', '/auth/login', { phone: acc.phone, password: 'test1234', accountCode: '1002', plat: 'desktop', deviceId: 'e2e' });
   const member = { ...acc, token: login.token, user: login.user };
-  const { page } = await openSynced(t, member);
+  const { page } = await openSynced(t, pages, member);
   const run = page.evaluate(() => __ui.transfer.clearAll());
   await page.waitForSelector('#confirmMask:not([hidden])');
   await page.click('#confirmOk');
@@ -275,7 +248,7 @@ test('clear-all by a team member is refused by the server', async (t) => {
 
 test('a clear-all whose closing sync fails says so after its own toast', async (t) => {
   const acc = await owner({ 售后: [['旧', '旧的']] });
-  const { page } = await openSynced(t, acc);
+  const { page } = await openSynced(t, pages, acc);
   await fault({ path: '/replies', method: 'GET', status: 500, times: 1 });
   const run = page.evaluate(() => __ui.transfer.clearAll());
   await page.waitForSelector('#confirmMask:not([hidden])');

@@ -5,28 +5,18 @@
 // dialog's buttons and a plain browser sent to web addresses only.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchEngine } from './lib/browser.mjs';
 import { openFloat } from './lib/float-page.mjs';
+import { startPages, shotsFolder } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const shots = path.join(process.env.VEL_BUILD || path.join(root, 'build'), 'artifacts/pages');
+const shots = shotsFolder();
 
 let engine;
 let server;
-before(async () => {
-  engine = await launchEngine();
-  server = await startStaticServer();
-  fs.mkdirSync(shots, { recursive: true });
-});
-after(async () => {
-  await server.close();
-  await engine.close();
-});
+let pages;
+before(async () => ({ engine, server } = pages = await startPages()));
+after(() => pages.close());
 
 const T0 = new Date('2025-06-01T08:00:00Z').getTime();
 const HOUR = 3600000;

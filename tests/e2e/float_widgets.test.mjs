@@ -3,27 +3,17 @@
 // names and ids stays inert; screenshots of the dialog and an open picker.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchEngine } from './lib/browser.mjs';
 import { openFloat } from './lib/float-page.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
+import { startPages, shotsFolder } from './lib/page-suite.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const shots = path.join(process.env.VEL_BUILD || path.join(root, 'build'), 'artifacts/pages');
+const shots = shotsFolder();
 
 let engine;
 let server;
-before(async () => {
-  engine = await launchEngine();
-  server = await startStaticServer();
-  fs.mkdirSync(shots, { recursive: true });
-});
-after(async () => {
-  await server.close();
-  await engine.close();
-});
+let pages;
+before(async () => ({ engine, server } = pages = await startPages()));
+after(() => pages.close());
 
 // Counts the document's key listeners, so that a handler left behind by a dialog shows.
 const countKeyListeners = (p) => p.addInitScript(() => {

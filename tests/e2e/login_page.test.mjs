@@ -5,29 +5,20 @@
 // password kept out of page storage, the forms' roles, tabs and steps.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchEngine } from './lib/browser.mjs';
 import { FINGERPRINT, fakeAuth, message, ok, openLogin } from './lib/login-page.mjs';
+import { startPages, shotsFolder } from './lib/page-suite.mjs';
 import { reject } from './lib/stand-in.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const shots = path.join(process.env.VEL_BUILD || path.join(root, 'build'), 'artifacts/pages');
+const shots = shotsFolder();
 
 let engine;
 let server;
-before(async () => {
-  engine = await launchEngine();
-  server = await startStaticServer();
-  fs.mkdirSync(shots, { recursive: true });
-});
-after(async () => {
-  await server.close();
-  await engine.close();
-});
+let pages;
+before(async () => ({ engine, server } = pages = await startPages()));
+after(() => pages.close());
 
 const USER = { id: 7, phone: '13800000000', name: '小李', role: 'owner', account_code: '1001' };
 const captcha = () => ok({ question: '3 + 4 = ?', token: 'cap-1' });

@@ -100,33 +100,40 @@ TEST(LibraryInbox, EachKindOfMessage) {
       {"the same pull twice is dropped", {PanelMsg::Reload{one_script("srv_1"), 10}, kNow}, false, false, {}},
       {"a library of an earlier session is dropped", {PanelMsg::Reload{one_script("srv_1"), 50}, kNow - 1}, false,
        false, {}},
-      {"a failure: toast, AI no longer busy", {PanelMsg::Failed{"请求失败"}, kNow}, false, false,
+      {"the AI's failure: toast, AI no longer busy", {PanelMsg::Failed{"请求失败", true}, kNow}, false, false,
        [](State& s) {
          s.ai_busy = false;
          s.toast_text = "请求失败";
          s.toast_since = Clock::time_point(5s);
        }},
-      {"a failure on the AI tab also fills its message line", {PanelMsg::Failed{"请求失败"}, kNow}, true, false,
+      {"the AI's failure on the AI tab also fills its message line", {PanelMsg::Failed{"请求失败", true}, kNow}, true, false,
        [](State& s) {
          s.ai_busy = false;
          s.ai_message = "请求失败";
          s.toast_text = "请求失败";
          s.toast_since = Clock::time_point(5s);
        }},
-      {"an empty failure: no toast, busy ends", {PanelMsg::Failed{""}, kNow}, false, false,
+      {"an empty AI failure: no toast, busy ends", {PanelMsg::Failed{"", true}, kNow}, false, false,
        [](State& s) { s.ai_busy = false; }},
-      {"an empty failure on the AI tab empties its line", {PanelMsg::Failed{""}, kNow}, true, false,
+      {"an empty AI failure on the AI tab empties its line", {PanelMsg::Failed{"", true}, kNow}, true, false,
        [](State& s) {
          s.ai_busy = false;
          s.ai_message.clear();
        }},
-      {"a failure of an earlier session still counts", {PanelMsg::Failed{"登录已过期，请重新登录"}, kNow - 1}, false,
+      {"an AI failure of an earlier session still counts", {PanelMsg::Failed{"登录已过期，请重新登录", true}, kNow - 1}, false,
        false,
        [](State& s) {
          s.ai_busy = false;
          s.toast_text = "登录已过期，请重新登录";
          s.toast_since = Clock::time_point(5s);
        }},
+      {"another worker's failure during an AI run is a toast alone: busy and the line stay",
+       {PanelMsg::Failed{"登录已过期，请重新登录"}, kNow}, true, false,
+       [](State& s) {
+         s.toast_text = "登录已过期，请重新登录";
+         s.toast_since = Clock::time_point(5s);
+       }},
+      {"another worker's empty failure changes nothing", {PanelMsg::Failed{""}, kNow}, true, false, {}},
       {"an empty notice is still a toast", {PanelMsg::Notice{""}, kNow}, false, false,
        [](State& s) {
          s.toast_text = "";
@@ -226,6 +233,12 @@ TEST(LibraryInbox, AiAnswerCards) {
       {"an empty section still gives a card", "【安抚式】【专业式】x", 0, {{"安抚式", ""}, {"专业式", "x"}}},
       {"no marker: one card of the trimmed answer", "\u3000 请您放心。\n", 0, {{"回复", "请您放心。"}}},
       {"a blank answer: none", " \u3000\n", 0, {}},
+      {"four lines, three kept, in style order", "【简洁式】A\n【安抚式】B\n【行动式】C\n【专业式】D", 1,
+       {{"安抚式", "B"}, {"专业式", "D"}, {"简洁式", "A"}}},
+      {"a line feed alone after a marker: an empty card", "【安抚式】\n【专业式】好的", 0, {{"安抚式", ""}, {"专业式", "好的"}}},
+      {"a section ends at any 【", "【安抚式】X【其他】Y", 0, {{"安抚式", "X"}}},
+      {"only unknown labels: the whole answer as one card", "【其他】Y", 0, {{"回复", "【其他】Y"}}},
+      {"an empty answer: none", "", 0, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);

@@ -20,7 +20,7 @@ TEST(PanelInbox, ResultsLandInThePanelsFields) {
   uint64_t last_pull = 0;
   const Clock::time_point now(7s);
 
-  EXPECT_FALSE(app::apply_to_panel_state(s, {PanelMsg::Failed{"请求失败"}, 1}, last_pull, 1, now));
+  EXPECT_FALSE(app::apply_to_panel_state(s, {PanelMsg::Failed{"请求失败", true}, 1}, last_pull, 1, now));
   EXPECT_FALSE(s.ai_busy);
   EXPECT_EQ(s.ai_message, "请求失败");
   EXPECT_EQ(s.toast_text, "请求失败");

@@ -122,7 +122,7 @@ for dpi in 96 144; do
   wait "$scene_pid"
   s=$([ "$dpi" = 96 ] && echo 1 || echo 1.5)
   px() { awk -v v="$1" -v s="$s" 'BEGIN { printf "%d", v * s + 0.5 }'; }
-  for scene in all group favourites selected-hovered empty toast pin-snap-off; do
+  for scene in all group favourites selected-hovered empty manage-logged-out manage-owner manage-end toast pin-snap-off; do
     pic="$art/panel-$scene-$dpi.png"
     check "panel $scene at $dpi: $want picture" test "$(identify -format '%wx%h' "$pic" 2>/dev/null)" = "$want"
     check "panel $scene at $dpi: the bar starts #667EEA" test "$(near "$pic" '#667EEA' 1% "1x$(px 40)+0+0")" -ge "$(px 38)"
@@ -135,6 +135,17 @@ for dpi in 96 144; do
     "$(near "$art/panel-selected-hovered-$dpi.png" '#F7F8FA' 0.3%)" -ge 2000
   check "panel at $dpi: the toast's pill" test "$(near "$art/panel-toast-$dpi.png" '#33333B' 2%)" -ge 2000
   check "panel at $dpi: no rows in the empty state" test "$(near "$art/panel-empty-$dpi.png" '#E9EAEF' 1% "$(px 360)x$(px 290)+$(px 10)+$(px 330)")" -le 10
+  # The management page: its title band below the header, the accent log-in button while logged
+  # out, an owner's log-out button (below the view until the page is scrolled to its end), and at
+  # the end the scroll thumb and the band.
+  band="$(px 300)x$(px 30)+$(px 0)+$(px 47)"
+  check "panel at $dpi: the page's title band" test "$(near "$art/panel-manage-logged-out-$dpi.png" '#F7F7FB' 0.3% "$band")" -ge "$(px 5000)"
+  check "panel at $dpi: 登录 / 注册 while logged out" test "$(near "$art/panel-manage-logged-out-$dpi.png" '#667EEA' 1% "$(px 120)x$(px 32)+$(px 12)+$(px 522)")" -ge "$(px 2500)"
+  check "panel at $dpi: an owner's 退出登录 below the view at the top" test "$(near "$art/panel-manage-owner-$dpi.png" '#F6E7E7' 1%)" -le 5
+  check "panel at $dpi: an owner's 退出登录 at the end" test "$(near "$art/panel-manage-end-$dpi.png" '#F6E7E7' 1%)" -ge "$(px 2000)"
+  check "panel at $dpi: no thumb at the top of a page that fits" test "$(near "$art/panel-manage-logged-out-$dpi.png" '#D0D0D0' 1% "$(px 4)x$(px 590)+$(px 374)+$(px 90)")" -le 5
+  check "panel at $dpi: the thumb at the end" test "$(near "$art/panel-manage-end-$dpi.png" '#D0D0D0' 1% "$(px 4)x$(px 590)+$(px 374)+$(px 90)")" -ge "$(px 100)"
+  check "panel at $dpi: the band at the end" test "$(near "$art/panel-manage-end-$dpi.png" '#F7F7FB' 0.3% "$(px 300)x$(px 38)+$(px 0)+$(px 47)")" -ge "$(px 7000)"
 done
 log_pixels 96
 

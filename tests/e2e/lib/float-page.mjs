@@ -58,3 +58,33 @@ export function exposeModules(page) {
     window.__ui = ui;
   }, MODULES);
 }
+
+// The page at 380 × 680 signed in to the cloud stand-in of `pages` as `acc` (its faults cleared
+// first), with `options` as openFloat takes them.
+export async function openSignedIn(t, pages, acc, options = {}) {
+  const { cloud } = pages;
+  await cloud.request('DELETE', '/__test/faults');
+  return openFloat(t, pages.engine, pages.server, {
+    viewport: { width: 380, height: 680 },
+    ...options,
+    scripts: {
+      api_base: () => cloud.base,
+      get_auth: () => ({ loggedIn: true, token: acc.token, user: JSON.stringify(acc.user) }),
+      ...(options.scripts || {}),
+    },
+  });
+}
+
+// The same once its first sync has ended, with the stand-in's request log and the toast emptied.
+export async function openSynced(t, pages, acc, options = {}) {
+  const opened = await openSignedIn(t, pages, acc, options);
+  await opened.page.waitForFunction(() => __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
+  await pages.cloud.request('DELETE', '/__test/requests');
+  await opened.page.evaluate(() => __ui.toast.showToast(''));
+  return opened;
+}
+
+// Whether the stand-in's logged request came from the page: the page's carry an Origin, the
+// test's own do not.
+export const fromPage = (r) => Object.keys(r.headers || {}).some((k) => k.toLowerCase() === 'origin');
+export const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);

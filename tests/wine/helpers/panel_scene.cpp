@@ -15,6 +15,7 @@
 #include "library/panel_model.h"
 #include "panel/native_panel_win.h"
 #include "panel/panel_action.h"
+#include "panel/panel_manage_page.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
   const std::string folder = argc > 1 ? argv[1] : ".";
   const int seconds = argc > 2 ? std::atoi(argv[2]) : 0;
   panel::PanelRoutines routines;
+  routines.paint_manage_page = panel::draw_manage_page;
   routines.refresh_from_cloud = [] {
     g_shown = true;
     return true;
@@ -123,7 +125,26 @@ int main(int argc, char** argv) {
          st.model.search_text = "没有这样的话术";
          refilter(st, "all");
        }},
+      // The management page: logged out, an owner with team members, and scrolled to its end
+      // (the first paint lowers the offset, the second shows it).
+      {"manage-logged-out", [](panel::PanelState& st) {
+         st.form.erase("search");
+         st.model.search_text.clear();
+         refilter(st, "all");
+         st.manage_open = true;
+         st.manage_scroll = 0;
+       }},
+      {"manage-owner", [](panel::PanelState& st) {
+         st.account = panel::AccountInfo{"13800138000", "店长", "owner", true};
+         st.sub_accounts = {{11, "1002", "小王", "active"}, {12, "1003", "", "active"},
+                            {13, "1004", "小李", "disabled"}, {14, "1005", "客服主管王小明的超长昵称用来检查省略号", "active"},
+                            {15, "1006", "小赵", "active"}, {16, "1007", "小钱", "active"}};
+       }},
+      {"manage-end", [](panel::PanelState& st) { st.manage_scroll = 100000; }},
       {"toast", [](panel::PanelState& st) {
+         st.manage_open = false;
+         st.account.reset();
+         st.sub_accounts.clear();
          st.form.erase("search");
          st.model.search_text.clear();
          refilter(st, "all");
@@ -140,6 +161,7 @@ int main(int argc, char** argv) {
     panel::HOVER_REGION.store(-1);
     scene.set(*s);
     paint(panel);
+    if (std::string(scene.name) == "manage-end") paint(panel);
     if (std::string(scene.name) == "selected-hovered") {
       // The pointer over row 3: the next pass draws it hovered.
       panel::HOVER_REGION.store(region_of_row(panel::ActionKind::SelectRow, 3));
