@@ -5,33 +5,22 @@
 // the log-out with its confirmation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchEngine } from './lib/browser.mjs';
-import { startCloud } from './lib/cloud.mjs';
 import { openFloat } from './lib/float-page.mjs';
+import { shotsFolder, startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const shots = path.join(process.env.VEL_BUILD || path.join(root, 'build'), 'artifacts/pages');
 
 let engine;
 let cloud;
 let server;
+let pages;
 let phoneSeq = 0;
+let shots;
 before(async () => {
-  engine = await launchEngine();
-  cloud = await startCloud();
-  server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
-  fs.mkdirSync(shots, { recursive: true });
+  ({ engine, server, cloud } = pages = await startPages({ cloud: true }));
+  shots = shotsFolder();
 });
-after(async () => {
-  await server.close();
-  await cloud.stop();
-  await engine.close();
-});
+after(() => pages.close());
 
 const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
 const fault = (rule) => cloud.request('POST', '/__test/fault', rule);

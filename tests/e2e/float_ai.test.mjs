@@ -4,29 +4,21 @@
 // (send, copy, save as a reply, double-click paste) in and outside the shell.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { launchEngine } from './lib/browser.mjs';
 import { openFloat } from './lib/float-page.mjs';
+import { shotsFolder, startPages } from './lib/page-suite.mjs';
 import { reject } from './lib/stand-in.mjs';
 import { waitFor } from './lib/program.mjs';
-import { startStaticServer } from './lib/static-server.mjs';
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
-const shots = path.join(process.env.VEL_BUILD || path.join(root, 'build'), 'artifacts/pages');
 
 let engine;
 let server;
+let pages;
+let shots;
 before(async () => {
-  engine = await launchEngine();
-  server = await startStaticServer({ port: 0 });
-  fs.mkdirSync(shots, { recursive: true });
+  ({ engine, server } = pages = await startPages());
+  shots = shotsFolder();
 });
-after(async () => {
-  await server.close();
-  await engine.close();
-});
+after(() => pages.close());
 
 const FIVE = ['安抚式', '专业式', '简洁式', '拉近式', '行动式'].map((t, i) => `【${t}】第${i + 1}条回复`).join('\n');
 const ok = (text) => ({ ok: true, text, error: null });
