@@ -77,7 +77,8 @@ test('an owner: the rows, the member cards in server order, the copy without pas
   ]);
   assert.equal(await page.$$eval('#mgrAccount img', (e) => e.length), 0);
   assert.equal(await page.isVisible('text=＋ 新建子账号'), true);
-  await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
+  await page.evaluate(() => { const t = document.getElementById('toast'); t.style.transition = 'none'; t.classList.remove('show'); });
+  await page.locator('#mgrAccount .acc-btns').scrollIntoViewIfNeeded();
   await page.screenshot({ path: path.join(shots, 'float-account-members.png') });
 
   await page.locator('#mgrAccount .acc-member').nth(0).locator('.acc-act', { hasText: '复制' }).click();
@@ -142,7 +143,7 @@ test('the creation dialog: limits, password checks, the one-time list forgotten 
     assert.deepEqual(await page.$$eval('#subAccDone .sa-done-row', (rs) => rs.map((r) => [...r.children].map((c) => c.textContent))),
       [[String(base), '小张', 'secret01', '复制'], [String(base + 1), '员工' + (base + 1), 'secret02', '复制']]);
     assert.equal(await page.isVisible('#subAccSave'), false);
-    await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
+    await page.evaluate(() => { const t = document.getElementById('toast'); t.style.transition = 'none'; t.classList.remove('show'); });
     await page.screenshot({ path: path.join(shots, 'float-account-created.png') });
     await page.click('#subAccCopyAll');
     assert.equal(shell.callsOf('clipboard_write').at(-1).args.text, `Tessavine 登录信息\n登录手机号：${acc.phone}\n`

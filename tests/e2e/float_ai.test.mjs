@@ -63,7 +63,7 @@ test('smart reply: the request, the cards, the failures as text', async (t) => {
     await waitFor(async () => (await replyCards(page)).length === 5, 'five cards');
     assert.deepEqual(shell.callsOf('ai_generate').at(-1).args, { message: '你们这产品到底行不行', scenario: '对方身份：领导；场景：熟人闲聊', count: 5 });
     assert.deepEqual((await replyCards(page))[1], ['专业式', '第2条回复']);
-    await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
+    await page.evaluate(() => { const t = document.getElementById('toast'); t.style.transition = 'none'; t.classList.remove('show'); });
     await page.screenshot({ path: path.join(shots, 'float-ai-smart-reply.png') });
     await page.click('#aiTones .ai-tone[data-count="3"]');
     assert.deepEqual(await page.$$eval('#aiTones .ai-tone.active', (cs) => cs.map((c) => c.textContent)), ['3 条']);

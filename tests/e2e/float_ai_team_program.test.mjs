@@ -62,7 +62,7 @@ test('AI writing aids and the team through the program', async (t) => {
     const cards = await cardTexts('aiResults');
     assert.deepEqual(cards.map((c) => c[0]), ['安抚式', '专业式', '简洁式', '拉近式', '行动式']);
     assert.equal(cards[2][1], '收到，「发货太慢了」马上为您处理。（对方身份：客户；场景：职场社交）');
-    await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
+    await page.evaluate(() => { const t = document.getElementById('toast'); t.style.transition = 'none'; t.classList.remove('show'); });
     fs.mkdirSync(shots, { recursive: true });
     await page.screenshot({ path: path.join(shots, 'float-ai-five-replies.png') });
 
