@@ -117,7 +117,7 @@ test('AI writing aids and the team through the program', async (t) => {
     await waitFor(async () => (await page.locator('#mgrAccount .acc-member').count()) === 3, 'three cards');
     await card('1003').locator('.acc-act', { hasText: '停用' }).click();
     await toastIs(page, '已停用 1003（无法再登录，数据保留）');
-    await assert.rejects(demoLogin('1003', 'chen-pass1'), /40103/);
+    await assert.rejects(demoLogin('1003', 'chen-pass1'), /该子账号已停用/);
     await card('1004').locator('.acc-act', { hasText: '删除' }).click();
     await page.click('#confirmOk');
     await toastIs(page, '已删除 1004');
