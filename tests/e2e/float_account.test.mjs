@@ -180,6 +180,20 @@ test('a failing GET /auth/me keeps the user; a 401 forgets it', async (t) => {
   assert.equal(await page.isVisible('#loginLink'), true);
 });
 
+test('the panel opened before the user is known loads the members once it is', async (t) => {
+  const acc = await owner([['小王', 'pass1234']]);
+  await cloud.request('DELETE', '/__test/faults');
+  await fault({ path: '/auth/me', delay_ms: 1500, times: 1 });
+  const { page } = await openFloat(t, engine, server, {
+    viewport: { width: 380, height: 680 },
+    scripts: { api_base: () => cloud.base, get_auth: () => ({ loggedIn: true, token: acc.token, user: JSON.stringify(acc.user) }) },
+  });
+  await page.click('#btnManage');
+  assert.deepEqual(await rows(page), [['登录状态', '未登录']], 'not known yet');
+  await waitFor(async () => (await memberCards(page)).length === 1, 'the member card');
+  assert.deepEqual((await rows(page))[3], ['子账号', '1 / 50 个']);
+});
+
 test('disable, enable and delete change the server', async (t) => {
   const acc = await owner([['小王', 'pass1234'], ['小赵', 'pass1234']]);
   const { page } = await openAccount(t, acc);

@@ -208,8 +208,10 @@ test('outside the shell: sending refused, a double-click copies before its toast
   const card = page.locator('#polishResult .ai-card');
   await card.locator('.ai-card-btn', { hasText: '➤' }).click();
   assert.equal(await toastText(page), '一键发送仅在桌面程序中可用');
+  await card.locator('.ai-card-btn', { hasText: '复制' }).click();
+  await waitFor(async () => (await toastText(page)) === '已复制', 'the copy toast');
   await card.dblclick();
-  await waitFor(async () => (await toastText(page)) === '✓ 已复制（未找到微信）', 'the copy toast');
+  await waitFor(async () => (await toastText(page)) === '✓ 已复制（未找到微信）', 'the paste toast');
 });
 
 test('the fields start at 44 px and grow with their content; tabs keep results', async (t) => {
