@@ -9,6 +9,8 @@
 #   bench/run.sh pull [runs]                 a full library pull of 5,000 replies from the local cloud
 #   bench/run.sh panelpaint [paints]         a full paint of the native panel's list page with 5,000
 #                                            replies: median time of InvalidateRect + UpdateWindow
+#   bench/run.sh panelsearch [characters]    one character into the native panel's search box with
+#                                            5,000 replies: median time to the refiltered, painted list
 #   bench/run.sh pages [runs]                the panel page in Chromium: the filter per keystroke over
 #                                            5,000 replies, a full pull of 5,000 replies into the float page
 #   bench/run.sh import [runs]               a 10,000-row CSV imported in the panel page in Chromium:
@@ -18,7 +20,7 @@
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 . "$VEL_ROOT/scripts/desktop.sh"
-name="${1:?usage: bench/run.sh chat|docking|pagehost|library|pull|panelpaint|pages|import|idle [args]}"
+name="${1:?usage: bench/run.sh chat|docking|pagehost|library|pull|panelpaint|panelsearch|pages|import|idle [args]}"
 shift
 "$VEL_ROOT/scripts/build"
 trap vel_stop_desktop EXIT

@@ -6,6 +6,7 @@
 
 #include "app/commands.h"
 #include "app/memory_reclaim.h"
+#include "app/panel_actions.h"
 #include "app/panel_inbox.h"
 #include "app/saved_session.h"
 #include "app/screen_switch.h"
@@ -27,6 +28,7 @@
 #include "library/cloud_sync.h"
 #include "library/panel_document.h"
 #include "library/panel_model.h"
+#include "panel/inline_edit.h"
 #include "panel/inline_edit_win.h"
 #include "panel/panel_manage_page.h"
 #include "panel/panel_routines.h"
@@ -67,10 +69,9 @@ DWORD WINAPI build_context(void* param) {
 void run_panel_ai_tool(panel::PanelState& s) {
   library::AiToolState state{s.form, s.ai_tool, s.ai_count_choice, s.ai_busy, s.ai_results, s.ai_message, s.ai_scroll};
   library::AiToolPorts ports;
-  ports.commit_inline_edit = panel::commit_inline_edit;
+  ports.commit_inline_edit = [] { panel::commit_inline_edit(); };
   ports.form_value = [&s](std::string_view field, std::string_view fallback) {
-    const auto it = s.form.find(field);
-    return it == s.form.end() || it->second.empty() ? std::string(fallback) : it->second;
+    return panel::form_value(s.form, field, fallback);
   };
   ports.show_toast = panel::show_toast;
   ports.repaint = panel::repaint_panel;
@@ -78,8 +79,8 @@ void run_panel_ai_tool(panel::PanelState& s) {
   library::run_ai_tool(state, ports);
 }
 
-// The native panel reaches the application and its data file through these. Nothing is
-// written through them.
+// The native panel reaches the application, its data file and what its actions call through
+// these.
 panel::PanelRoutines panel_routines(shell::App& application) {
   panel::PanelRoutines r;
   r.app = &application;
@@ -96,6 +97,7 @@ panel::PanelRoutines panel_routines(shell::App& application) {
     if (!path) return std::nullopt;
     return vel::read_whole_file(*path).bytes;
   };
+  fill_panel_actions(r, application);
   return r;
 }
 

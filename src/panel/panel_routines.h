@@ -47,6 +47,23 @@ struct PanelRoutines {
   std::function<void(PanelState&)> run_ai_tool;
   // A team member's removal on the server, once the user has confirmed it, followed by a resync.
   std::function<void(int64_t member_id)> delete_team_member;
+
+  // What the panel's actions call (an empty member does nothing). The library as the data file
+  // holds it, written whole from the model.
+  std::function<void(const PanelModel&)> save_panel_data;
+  // One pull of the whole library shortly after a change.
+  std::function<void()> resync_later;
+  // Starts deleting a reply on the server; the result arrives through the inbox.
+  std::function<void(int64_t cloud_id)> delete_reply_on_server;
+  // The management page's tiles and the log-out, each with its own boxes, toasts and workers.
+  std::function<void(PanelState&)> export_scripts_csv;
+  std::function<void(PanelState&)> import_scripts_file;
+  std::function<void(PanelState&)> clear_all_scripts;
+  std::function<void(PanelState&)> logout;
+  // A page of the site ("/portal.html") in the default browser.
+  std::function<void(std::string_view path)> open_site_page;
+  // The log-in window, shown and brought to the front.
+  std::function<void(shell::App&)> show_login_window;
 };
 
 // Set before the panel's thread starts; read on that thread.

@@ -62,6 +62,15 @@ struct PanelState {
   std::vector<SubAccount> sub_accounts;
   bool snap_on = true;  // "吸"
   bool pinned = true;   // "固": the window is created topmost
+
+  // The last send of a reply or an AI result, by its kind, row or item, and the time of the
+  // message that asked for it: a double click on "发送" sends once.
+  struct SentPress {
+    uint32_t kind = 0;
+    size_t item = 0;
+    uint32_t at_ms = 0;
+  };
+  std::optional<SentPress> last_send;
 };
 
 // The one optional state: empty until the window builds it, then kept for the run (log-out

@@ -1,6 +1,6 @@
 // The panel's UI thread: window class, creation, the corner request, the follow hook, the
 // message loop, and the window procedure with creation, show, hide, close, refresh, worker
-// results, follow, paint, erase and the tick's toast expiry.
+// results, follow, paint, erase, the tick, and the routing of input and edit messages.
 #include "panel/panel_window_win.h"
 
 #include <dwmapi.h>
@@ -12,6 +12,7 @@
 #include "common/text_win.h"
 #include "config/identity.h"
 #include "panel/inline_edit_win.h"
+#include "panel/panel_input_win.h"
 #include "panel/native_panel_win.h"
 #include "panel/panel_messages.h"
 #include "panel/panel_paint_win.h"
@@ -108,11 +109,12 @@ LRESULT on_refresh() {
   return 0;
 }
 
-// Worker results: applied oldest first, then one repaint for the batch.
+// Worker results: applied oldest first, then one repaint for the batch, at once, since a pulled
+// library replaces the rows a press would be tested against.
 LRESULT on_inbox() {
   if (PanelState* state = PANEL_STATE.get(); state && panel_routines().apply_worker_results)
     panel_routines().apply_worker_results(*state);
-  repaint_panel();
+  repaint_panel_now();
   return 0;
 }
 
@@ -125,10 +127,13 @@ LRESULT on_hide(HWND hwnd) {
   return 0;
 }
 
-// The tick: a toast past its time goes, hidden panel or not, and the panel shows it gone.
+// The tick: a toast past its time goes, hidden panel or not, and the panel shows it gone; then,
+// unless the user is dragging it, one docking step of the shown panel.
 void on_tick() {
   PanelState* state = PANEL_STATE.get();
-  if (state && expire_toast(*state, std::chrono::steady_clock::now())) repaint_panel();
+  if (!state) return;
+  if (expire_toast(*state, std::chrono::steady_clock::now())) repaint_panel();
+  if (PANEL_VISIBLE.load() && !state->dragging) follow_chat_window();
 }
 
 }  // namespace
@@ -154,6 +159,13 @@ PanelWindowParts* panel_window_parts() { return PANEL_PARTS ? &*PANEL_PARTS : nu
 
 void repaint_panel() {
   if (HWND h = PANEL_HWND.load()) InvalidateRect(h, nullptr, FALSE);
+}
+
+void repaint_panel_now() {
+  if (HWND h = PANEL_HWND.load()) {
+    InvalidateRect(h, nullptr, FALSE);
+    UpdateWindow(h);
+  }
 }
 
 LRESULT CALLBACK panel_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -185,6 +197,25 @@ LRESULT CALLBACK panel_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PANEL_FOLLOW:
       if (PANEL_STATE.get()) follow_chat_window();
       return 0;
+    case WM_SETCURSOR:
+      return on_set_cursor(hwnd);
+    case WM_MOUSEMOVE:
+      return on_mouse_move(hwnd, wp, lp);
+    case WM_LBUTTONDOWN:
+      return on_left_down(hwnd, lp);
+    case WM_LBUTTONUP:
+      return on_left_up();
+    case WM_CAPTURECHANGED:
+      return on_capture_changed();
+    case WM_MOUSEWHEEL:
+      return on_wheel(wp);
+    case WM_KEYDOWN:
+    case WM_PANEL_EDIT_KEY:
+      return on_panel_key(wp);
+    case WM_COMMAND:
+      return on_edit_command(wp);
+    case WM_CTLCOLOREDIT:
+      return on_edit_colour(reinterpret_cast<HDC>(wp));
     default:
       break;
   }

@@ -56,5 +56,8 @@ LRESULT CALLBACK panel_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
 // The common repaint: the whole client area of the panel, without erasing.
 void repaint_panel();
+// The same, painted at once: after a handler that may have changed the rows, so that the next
+// press is tested against the regions of what it shows and not of what it showed.
+void repaint_panel_now();
 
 }  // namespace panel

@@ -1,5 +1,5 @@
 // Finds the dialog windows this process shows (a save dialog, its questions), for tests that
-// answer them from a watcher thread.
+// answer them from a watcher thread, and the save dialog's file-name box.
 #pragma once
 #include <windows.h>
 
@@ -37,6 +37,30 @@ inline HWND wait_for_dialog(HWND not_this = nullptr) {
     Sleep(30);
   }
   return nullptr;
+}
+
+constexpr int kFileNameBox = 0x47C;  // cmb13: the file-name box of the Explorer-style dialog
+
+// The edit control of the save dialog's file-name box; null when it has none.
+inline HWND file_name_edit(HWND dialog) {
+  HWND box = GetDlgItem(dialog, kFileNameBox);
+  if (!box) return nullptr;
+  wchar_t cls[32] = {};
+  GetClassNameW(box, cls, 32);
+  if (wcscmp(cls, L"Edit") == 0) return box;
+  // A combo box (ex) keeps its edit control a level or two down.
+  HWND found = nullptr;
+  EnumChildWindows(
+      box,
+      [](HWND c, LPARAM p) -> BOOL {
+        wchar_t k[32] = {};
+        GetClassNameW(c, k, 32);
+        if (wcscmp(k, L"Edit") != 0) return TRUE;
+        *reinterpret_cast<HWND*>(p) = c;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
 }
 
 }  // namespace testing_support

@@ -34,7 +34,9 @@ void write_bytes(const fs::path& p, std::string_view bytes) {
 }
 
 
+using testing_support::file_name_edit;
 using testing_support::find_dialog;
+using testing_support::kFileNameBox;
 using testing_support::wait_for_dialog;
 
 // What the dialog offered.
@@ -45,29 +47,7 @@ struct Shown {
   int selected_filter = -1;
 };
 
-constexpr int kFileNameBox = 0x47C;  // cmb13: the file-name box of the Explorer-style dialog
 constexpr int kFilterBox = 0x470;    // cmb1: the file-type list
-
-HWND file_name_edit(HWND dialog) {
-  HWND box = GetDlgItem(dialog, kFileNameBox);
-  if (!box) return nullptr;
-  wchar_t cls[32] = {};
-  GetClassNameW(box, cls, 32);
-  if (wcscmp(cls, L"Edit") == 0) return box;
-  // A combo box (ex) keeps its edit control a level or two down.
-  HWND found = nullptr;
-  EnumChildWindows(
-      box,
-      [](HWND c, LPARAM p) -> BOOL {
-        wchar_t k[32] = {};
-        GetClassNameW(c, k, 32);
-        if (wcscmp(k, L"Edit") != 0) return TRUE;
-        *reinterpret_cast<HWND*>(p) = c;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
 
 std::string window_text(HWND h) {
   wchar_t buf[1024] = {};

@@ -8,9 +8,12 @@
 #include <cwchar>
 #include <cwctype>
 
+#include "../dialog_windows.h"
+
 namespace {
 
-constexpr int kFileNameBox = 0x47C;  // cmb13: the file-name box of the Explorer-style dialog
+using testing_support::file_name_edit;
+using testing_support::kFileNameBox;
 
 HWND other_process_dialog() {
   HWND found = nullptr;
@@ -26,26 +29,6 @@ HWND other_process_dialog() {
           return FALSE;
         }
         return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-HWND file_name_edit(HWND dialog) {
-  HWND box = GetDlgItem(dialog, kFileNameBox);
-  if (!box) return nullptr;
-  wchar_t cls[32] = {};
-  GetClassNameW(box, cls, 32);
-  if (wcscmp(cls, L"Edit") == 0) return box;
-  HWND found = nullptr;
-  EnumChildWindows(
-      box,
-      [](HWND c, LPARAM p) -> BOOL {
-        wchar_t k[32] = {};
-        GetClassNameW(c, k, 32);
-        if (wcscmp(k, L"Edit") != 0) return TRUE;
-        *reinterpret_cast<HWND*>(p) = c;
-        return FALSE;
       },
       reinterpret_cast<LPARAM>(&found));
   return found;

@@ -1,0 +1,108 @@
+// One character typed into the native panel's search box with 5,000 replies in the library: a
+// WM_CHAR sent to the search box's edit, which refilters the whole list through the library's
+// filter and paints the rebuilt list before it returns, timed from the calling thread. Characters
+// and erasures alternate, so every round filters the whole library again. Prints the median and
+// the worst against the 10 ms budget. Run it with bench/run.sh panelsearch; the optional argument
+// is the number of characters (default 200).
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "library/panel_model.h"
+#include "panel/native_panel_win.h"
+#include "panel/panel_action.h"
+#include "panel/panel_routines.h"
+#include "panel/panel_state.h"
+#include "panel/panel_window_win.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+void fill_library(panel::PanelState& s) {
+  library::PanelModel& m = s.model;
+  m.sub_cats.clear();
+  for (int c = 0; c < 12; ++c)
+    m.sub_cats.push_back({"cat_" + std::to_string(c), c % 3 ? "group_work" : "group_personal", "分类 " + std::to_string(c), c});
+  m.templates.clear();
+  for (int i = 0; i < 5000; ++i) {
+    m.templates.push_back({"srv_" + std::to_string(i), i, "常用话术第 " + std::to_string(i) + " 条",
+                           "亲，您好！关于您咨询的第 " + std::to_string(i) +
+                               " 号订单，我们已经为您加急处理，预计 24 小时内发货。\n如有任何问题请随时联系我们",
+                           "cat_" + std::to_string(i % 12), i % 7 == 0});
+  }
+  m.group_key = "all";
+  library::refilter_templates(m);
+  s.logged_in = true;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  const int rounds = argc > 1 ? std::max(2, _wtoi(argv[1])) : 200;
+  static bool shown = false;
+  panel::PanelRoutines routines;
+  routines.refresh_from_cloud = [] {
+    shown = true;
+    return true;
+  };
+  panel::set_panel_routines(routines);
+  panel::show_native_panel(false);
+  for (int i = 0; i < 500 && !shown; ++i) Sleep(10);
+  HWND panel = panel::PANEL_HWND.load();
+  panel::PanelState* s = panel::PANEL_STATE.get();
+  if (!panel || !s || !shown) {
+    std::printf("panelsearch: the panel did not come up\n");
+    return 2;
+  }
+  SendMessageW(panel, WM_NULL, 0, 0);
+  UpdateWindow(panel);
+  fill_library(*s);
+  InvalidateRect(panel, nullptr, FALSE);
+  UpdateWindow(panel);
+
+  // A press on the search box lays the edit over it.
+  POINT at{-1, -1};
+  for (const panel::HitRegion& r : panel::HIT_REGIONS) {
+    if (r.action.kind == panel::ActionKind::EditField && r.action.text() == "search")
+      at = {(r.rect.left + r.rect.right) / 2, (r.rect.top + r.rect.bottom) / 2};
+  }
+  SendMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+  SendMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  HWND edit = panel::panel_window_parts()->edit_single;
+  if (at.x < 0 || !s->focused_field || *s->focused_field != "search") {
+    std::printf("panelsearch: the search box did not open\n");
+    return 2;
+  }
+  SendMessageW(edit, WM_CHAR, L'第', 1);  // stays: each round adds and erases a second character
+
+  const wchar_t typed[] = {L'9', L'单', L'2', L'急', L'x'};
+  std::vector<double> ms;
+  size_t rows_seen = 0;
+  for (int i = 0; i < rounds; ++i) {
+    const wchar_t ch = i % 2 ? L'\b' : typed[(i / 2) % 5];
+    const auto start = Clock::now();
+    SendMessageW(edit, WM_CHAR, ch, 1);
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    rows_seen = std::max(rows_seen, s->model.visible.size());
+  }
+  const double med = median(ms);
+  const bool within = med <= 10.0;
+  std::printf("panelsearch one character, 5000 replies, %d characters: median %.2f ms, worst %.2f ms "
+              "(budget 10 ms median; up to %zu rows after a change)\n",
+              rounds, med, *std::max_element(ms.begin(), ms.end()), rows_seen);
+  std::printf("panelsearch: %s\n", within ? "within budget" : "OVER BUDGET");
+  return within ? 0 : 1;
+}

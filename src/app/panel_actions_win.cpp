@@ -1,0 +1,68 @@
+// The panel's actions wired to the library, the session's end and the screen switch.
+#include "app/panel_actions.h"
+
+#include <windows.h>
+
+#include "app/screen_switch.h"
+#include "library/clear_and_logout.h"
+#include "library/cloud_edits.h"
+#include "library/cloud_sync.h"
+#include "library/panel_client.h"
+#include "library/panel_data_file.h"
+#include "panel/inline_edit_win.h"
+#include "panel/native_panel_win.h"
+#include "panel/panel_boxes.h"
+#include "panel/panel_state.h"
+#include "panel/panel_toast_win.h"
+#include "panel/panel_window_win.h"
+
+namespace app {
+
+namespace {
+
+library::LibraryResetTarget reset_target(panel::PanelState& s) {
+  return {s.model, s.logged_in, s.account, s.sub_accounts, s.manage_open};
+}
+
+bool ask(const std::string& question) { return panel::confirm_box(question); }
+
+void clear_all(panel::PanelState& s) {
+  library::ClearRoutines r;
+  r.confirm = ask;
+  r.toast = [](const std::string& text) { panel::show_toast(text); };
+  r.save = [&s] { library::save_panel_data(panel::panel_app_handle(), s.model); };
+  r.repaint = panel::repaint_panel;
+  r.delete_on_server = library::delete_all_replies_on_server;
+  library::LibraryResetTarget t = reset_target(s);
+  library::clear_all_scripts(t, r);
+}
+
+void log_out(panel::PanelState& s) {
+  library::LogoutRoutines r;
+  r.confirm = ask;
+  r.app = panel::panel_app_handle();
+  r.end_session = library::end_panel_session;
+  r.hide_inline_edits = [] { panel::hide_inline_edits(); };
+  r.hide_panel = [] {
+    if (HWND h = panel::PANEL_HWND.load()) ShowWindow(h, SW_HIDE);
+    panel::PANEL_VISIBLE.store(false);
+  };
+  r.enter_logged_out_ui = enter_logged_out_ui;
+  library::LibraryResetTarget t = reset_target(s);
+  library::logout_from_panel(t, r);
+}
+
+}  // namespace
+
+void fill_panel_actions(panel::PanelRoutines& r, shell::App& application) {
+  shell::App* a = &application;
+  r.save_panel_data = [a](const panel::PanelModel& model) { library::save_panel_data(a, model); };
+  r.resync_later = [] { library::resync_later(); };
+  r.delete_reply_on_server = library::delete_reply_on_server;
+  r.clear_all_scripts = clear_all;
+  r.logout = log_out;
+  r.open_site_page = library::open_site_page;
+  r.show_login_window = show_login_window;
+}
+
+}  // namespace app

@@ -1,0 +1,55 @@
+// The dispatcher's ports on Win32 and the program's routines.
+#include "panel/panel_dispatch_win.h"
+
+#include "chat/delivery.h"
+#include "docking/panel_flags.h"
+#include "panel/inline_edit_win.h"
+#include "panel/native_panel_win.h"
+#include "panel/panel_boxes.h"
+#include "panel/panel_routines.h"
+#include "panel/panel_state.h"
+#include "panel/panel_toast_win.h"
+#include "shell/app.h"
+#include "shell/managed_states.h"
+
+namespace panel {
+
+DispatchPorts panel_dispatch_ports() {
+  const PanelRoutines& r = panel_routines();
+  DispatchPorts p;
+  p.paste = [](std::string_view text) { return chat::paste_to_wechat(text); };
+  p.send = [](std::string_view text) { return chat::send_to_wechat(text); };
+  p.set_clipboard = [](std::string_view text) { return chat::clipboard_set_text(text); };
+  p.confirm = [](std::string_view question) { return confirm_box(question); };
+  p.toast = [](std::string_view text) { show_toast(text); };
+  p.save = r.save_panel_data;
+  p.resync_later = r.resync_later;
+  p.delete_reply_on_server = r.delete_reply_on_server;
+  p.export_scripts = r.export_scripts_csv;
+  p.import_scripts = r.import_scripts_file;
+  p.clear_all_scripts = r.clear_all_scripts;
+  p.logout = r.logout;
+  p.run_ai_tool = r.run_ai_tool;
+  p.open_site_page = r.open_site_page;
+  if (shell::App* app = panel_app_handle()) {
+    if (r.show_login_window) p.show_login_window = [app, show = r.show_login_window] { show(*app); };
+    if (auto* snap = shell::states(*app).get<docking::SnapState>())
+      p.store_snap = [snap](bool on) { snap->value.store(on); };
+  }
+  p.set_topmost = [](bool topmost) {
+    SetWindowPos(PANEL_HWND.load(), topmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  };
+  p.minimise_window = [] { ShowWindow(PANEL_HWND.load(), SW_MINIMIZE); };
+  p.hide_window = [] { ShowWindow(PANEL_HWND.load(), SW_HIDE); };
+  p.hide_inline_edits = [] { hide_inline_edits(); };
+  p.double_click_ms = GetDoubleClickTime();
+  return p;
+}
+
+void dispatch_panel_action(PanelAction action, uint32_t message_time) {
+  PanelState* state = PANEL_STATE.get();
+  if (!state) return;
+  dispatch_panel_action(*state, std::move(action), panel_dispatch_ports(), message_time);
+}
+
+}  // namespace panel

@@ -1,0 +1,455 @@
+// The native panel's input on its real window, with posted mouse and key messages and a fake
+// chat program: a press on a row's "发送" sends that row once even when double-clicked, the
+// title-band drag and what ends it, the wheel under an option list, the cursor by what lies
+// under it, the tick's toast expiry while hidden, typing in the search box with Enter, Down and
+// Up, the inline edits over fields (both texts kept, the caret at the end, the masked password,
+// a text over the typing limit), and a press right after the rows changed.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "chat/chat_finder_win.h"
+#include "common/text.h"
+#include "library/panel_model.h"
+#include "panel/inline_edit_win.h"
+#include "panel/native_panel_win.h"
+#include "panel/panel_boxes.h"
+#include "panel/panel_canvas.h"
+#include "panel/panel_routines.h"
+#include "panel/panel_state.h"
+#include "panel/panel_widgets.h"
+#include "panel/panel_window_win.h"
+#include "wine/chat_lab.h"
+#include "wine/dialog_windows.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using chat_lab::FakeChat;
+using chat_lab::wait_until;
+
+std::atomic<int> g_refreshes{0};
+std::atomic<bool> g_box_on_inbox{false};
+
+// The management page's place taken by three text fields, so that presses can open the edits
+// over them: a title, a content and the new member's password.
+void field_page(panel::Canvas& c, panel::PanelState& s, panel::PanelSize client) {
+  int32_t y = panel::px(c, 60);
+  panel::draw_text_field(c, s, 0, client.width, panel::px(c, 16), y, "标题", "dlg_title", false, panel::px(c, 32));
+  panel::draw_text_field(c, s, 0, client.width, panel::px(c, 16), y, "内容", "dlg_content", true, panel::px(c, 120));
+  panel::draw_text_field(c, s, 0, client.width, panel::px(c, 16), y, "密码", "sa_pwd0", false, panel::px(c, 32));
+}
+
+struct PanelInput : ::testing::Test {
+  panel::PanelRoutines saved;
+  HWND panel = nullptr;
+  RECT placed{};
+
+  void SetUp() override {
+    saved = panel::panel_routines();
+    panel::PanelRoutines r = saved;
+    r.refresh_from_cloud = [] {
+      ++g_refreshes;
+      return true;
+    };
+    r.paint_manage_page = field_page;
+    r.apply_worker_results = [](panel::PanelState&) {
+      if (g_box_on_inbox) panel::warn_box("同步失败");
+    };
+    panel::set_panel_routines(r);
+    const int before = g_refreshes.load();
+    panel::show_native_panel(false);
+    ASSERT_TRUE(wait_until([&] { return g_refreshes.load() > before; })) << "the show was not handled";
+    panel = panel::PANEL_HWND.load();
+    ASSERT_NE(panel, nullptr);
+    GetWindowRect(panel, &placed);
+    chat::LAST_DOCKED_CHAT_HWND = nullptr;
+    rows({{"苹果", "苹果 A 的内容"}, {"苹果二", "苹果 B 的内容"}, {"香蕉", "香蕉 C 的内容"}});
+  }
+
+  void TearDown() override {
+    if (!panel) return;
+    sync();
+    panel::PanelState& s = state();
+    s.manage_open = false;
+    s.option_open = false;
+    s.dialog = {};
+    s.tab = 0;
+    s.dragging = false;
+    s.toast_text.reset();
+    panel::hide_inline_edits();
+    s.model.search_text.clear();
+    library::refilter_templates(s.model);
+    g_box_on_inbox = false;
+    SetWindowPos(panel, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    paint();
+    panel::set_panel_routines(saved);
+  }
+
+  panel::PanelState& state() { return *panel::PANEL_STATE.get(); }
+
+  // Every message posted to the panel so far has been handled: a refresh posted behind them
+  // has come through.
+  void sync() {
+    const int before = g_refreshes.load();
+    PostMessageW(panel, panel::WM_PANEL_REFRESH, 0, 0);
+    ASSERT_TRUE(wait_until([&] { return g_refreshes.load() > before; }, 10s)) << "the panel did not answer";
+  }
+  void paint() {
+    InvalidateRect(panel, nullptr, FALSE);
+    UpdateWindow(panel);
+  }
+
+  // The replies (title, content) under "all", in category c1 of the work group, logged in.
+  void rows(const std::vector<std::pair<std::string, std::string>>& replies) {
+    sync();
+    panel::PanelState& s = state();
+    s.model.sub_cats = {{"c1", "group_work", "售前", 1}};
+    s.model.templates.clear();
+    int i = 0;
+    for (const auto& [title, content] : replies) {
+      s.model.templates.push_back({"srv_" + std::to_string(++i), i, title, content, "c1", false});
+    }
+    s.model.group_key = "all";
+    s.model.sub_cat_filter.clear();
+    s.model.search_text.clear();
+    library::refilter_templates(s.model);
+    s.logged_in = true;
+    s.toast_text.reset();
+    s.last_send.reset();
+    paint();
+  }
+
+  // The centre of the last region that `match` accepts, in client pixels.
+  std::optional<POINT> centre_of(const std::function<bool(const panel::PanelAction&)>& match) {
+    sync();
+    for (size_t i = panel::HIT_REGIONS.size(); i-- > 0;) {
+      const panel::HitRegion& r = panel::HIT_REGIONS[i];
+      if (match(r.action)) return POINT{(r.rect.left + r.rect.right) / 2, (r.rect.top + r.rect.bottom) / 2};
+    }
+    return std::nullopt;
+  }
+  std::optional<POINT> centre_of(panel::ActionKind kind, size_t index) {
+    return centre_of([&](const panel::PanelAction& a) { return a.kind == kind && a.index() == index; });
+  }
+  std::optional<POINT> field(const char* name) {
+    return centre_of([&](const panel::PanelAction& a) {
+      return a.kind == panel::ActionKind::EditField && a.text() == name;
+    });
+  }
+
+  void post_press(POINT at) {
+    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
+    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
+  }
+  void press(POINT at) {
+    post_press(at);
+    sync();
+  }
+  void type(HWND edit, const std::wstring& text) {
+    for (wchar_t ch : text) PostMessageW(edit, WM_CHAR, ch, 1);
+    sync();
+  }
+  void key(HWND to, WPARAM vk) {
+    PostMessageW(to, WM_KEYDOWN, vk, 1);
+    sync();
+  }
+  HWND single() { return panel::panel_window_parts()->edit_single; }
+  HWND multi() { return panel::panel_window_parts()->edit_multi; }
+  std::string toast() {
+    sync();
+    return state().toast_text.value_or("(none)");
+  }
+  RECT window_rect() {
+    RECT r{};
+    GetWindowRect(panel, &r);
+    return r;
+  }
+
+  chat_lab::Lab lab;
+};
+
+bool shown(HWND h) { return (GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE) != 0; }
+
+TEST_F(PanelInput, APressOnARowsSendSendsThatRowOnceEvenWhenDoubleClicked) {
+  FakeChat* chat = lab.start({});
+  ASSERT_NE(chat, nullptr);
+  const std::optional<POINT> send2 = centre_of(panel::ActionKind::SendReply, 2);
+  ASSERT_TRUE(send2) << "row 2's 发送 is drawn";
+  press(*send2);
+  const chat_lab::Report got = chat->wait_for([](const chat_lab::Report& r) { return r.enters >= 1; });
+  EXPECT_EQ(got.enters, 1);
+  EXPECT_EQ(got.sent, "香蕉 C 的内容");
+  EXPECT_EQ(toast(), "✓ 已发送：香蕉");
+  // The toast is on the window: the pill's dark ground above the footer.
+  paint();
+  HDC dc = GetDC(panel);
+  RECT client{};
+  GetClientRect(panel, &client);
+  const COLORREF pill = GetPixel(dc, client.right / 2, client.bottom - 96 + 4);
+  ReleaseDC(panel, dc);
+  EXPECT_LT(GetRValue(pill) + GetGValue(pill) + GetBValue(pill), 3 * 128) << "a dark pill, not the white list";
+
+  // Two presses of a double click, queued while the first send blocks the panel.
+  const std::optional<POINT> send1 = centre_of(panel::ActionKind::SendReply, 1);
+  ASSERT_TRUE(send1);
+  post_press(*send1);
+  post_press(*send1);
+  sync();
+  Sleep(600);  // a second send would have arrived by now
+  const chat_lab::Report after = chat->report();
+  EXPECT_EQ(after.enters, 2) << "one more send, not two";
+  EXPECT_EQ(after.sent, "苹果 B 的内容");
+}
+
+TEST_F(PanelInput, ATitleBandDragMovesByThePointerAndEndsWhenTheCaptureGoes) {
+  const RECT start = window_rect();
+  PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 20));
+  PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(130, 35));
+  sync();
+  RECT r = window_rect();
+  EXPECT_EQ(r.left - start.left, 30);
+  EXPECT_EQ(r.top - start.top, 15);
+  EXPECT_TRUE(state().dragging);
+  EXPECT_EQ(GetCapture(), nullptr) << "another thread sees no capture of its own";
+
+  // A box shown mid-drag takes the mouse: the drag is over, later moves move nothing.
+  g_box_on_inbox = true;
+  std::thread answer([] {
+    if (HWND box = testing_support::wait_for_dialog()) SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+  });
+  PostMessageW(panel, panel::WM_PANEL_INBOX, 0, 0);
+  answer.join();
+  sync();
+  EXPECT_FALSE(state().dragging) << "the box ended the drag";
+  const RECT before_move = window_rect();
+  PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 80));
+  sync();
+  EXPECT_EQ(window_rect().left, before_move.left);
+  EXPECT_EQ(window_rect().top, before_move.top);
+
+  // A move that finds no button held ends a drag as well.
+  PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 20));
+  PostMessageW(panel, WM_MOUSEMOVE, 0, MAKELPARAM(150, 40));
+  PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(180, 60));
+  sync();
+  EXPECT_FALSE(state().dragging);
+  EXPECT_EQ(window_rect().left, before_move.left);
+}
+
+TEST_F(PanelInput, TheWheelUnderAnOpenOptionListChangesNothing) {
+  rows(std::vector<std::pair<std::string, std::string>>(30, {"行", "内容"}));
+  state().option_open = true;
+  PostMessageW(panel, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(200, 300));
+  sync();
+  EXPECT_EQ(state().model.list_scroll, 0);
+  state().option_open = false;
+  PostMessageW(panel, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(200, 300));
+  sync();
+  EXPECT_EQ(state().model.list_scroll, 48) << "without the list, one step down";
+}
+
+TEST_F(PanelInput, TheCursorSaysWhatLiesUnderIt) {
+  SetForegroundWindow(panel);
+  const std::optional<POINT> search = field("search");
+  const std::optional<POINT> chip = centre_of(
+      [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::SelectGroup; });
+  ASSERT_TRUE(search) << "the search box is drawn";
+  ASSERT_TRUE(chip) << "a group chip is drawn";
+  RECT client{};
+  GetClientRect(panel, &client);
+  struct Case {
+    const char* name;
+    POINT at;
+    LPCWSTR cursor;
+  };
+  const Case cases[] = {
+      {"search box", *search, IDC_IBEAM},
+      {"chip", *chip, IDC_HAND},
+      {"blank list", POINT{client.right / 2, client.bottom - 70}, IDC_ARROW},
+  };
+  const RECT w = window_rect();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HCURSOR want = LoadCursorW(nullptr, c.cursor);
+    SetCursorPos(w.left + c.at.x, w.top + c.at.y);
+    EXPECT_TRUE(wait_until([&] {
+      CURSORINFO info{sizeof info};
+      return GetCursorInfo(&info) && info.hCursor == want;
+    }, 3s));
+  }
+}
+
+TEST_F(PanelInput, TheTickRemovesAToastWhileThePanelIsHidden) {
+  sync();
+  state().toast_text = "旧的提示";
+  state().toast_since = std::chrono::steady_clock::now() - 3s;
+  PostMessageW(panel, panel::WM_PANEL_HIDE, 0, 0);
+  ASSERT_TRUE(wait_until([] { return !panel::PANEL_VISIBLE.load(); }));
+  EXPECT_TRUE(wait_until([&] {
+    sync();
+    return !state().toast_text;
+  }, 2s));
+  panel::show_native_panel(false);
+  sync();
+}
+
+TEST_F(PanelInput, TypingInTheSearchBoxFiltersAndEnterPastesTheMatches) {
+  FakeChat* chat = lab.start({});
+  ASSERT_NE(chat, nullptr);
+  const std::optional<POINT> search = field("search");
+  ASSERT_TRUE(search);
+  press(*search);
+  ASSERT_TRUE(shown(single())) << "the edit lies over the search box";
+  state().model.selected = 2;
+  type(single(), L"苹果");
+  EXPECT_EQ(state().model.search_text, "苹果");
+  EXPECT_EQ(state().model.visible.size(), 2u);
+  EXPECT_EQ(state().model.selected, -1);
+
+  key(single(), VK_RETURN);
+  chat_lab::Report got = chat->wait_for([](const chat_lab::Report& r) { return !r.text.empty(); });
+  EXPECT_EQ(got.text, "苹果 A 的内容") << "the first match";
+  EXPECT_EQ(got.enters, 0) << "pasted, not sent";
+  EXPECT_EQ(toast(), "✓ 已粘贴到微信：苹果");
+
+  key(single(), VK_DOWN);
+  key(single(), VK_DOWN);
+  EXPECT_EQ(state().model.selected, 1);
+  key(single(), VK_RETURN);
+  got = chat->wait_for([](const chat_lab::Report& r) { return r.text.size() > std::string("苹果 A 的内容").size(); });
+  EXPECT_EQ(got.text, "苹果 A 的内容苹果 B 的内容") << "then the second";
+  EXPECT_EQ(state().form["search"], "苹果") << "the typed text stays";
+}
+
+TEST_F(PanelInput, EditsOverFieldsKeepEveryTextAndMaskThePassword) {
+  sync();
+  state().manage_open = true;
+  state().form["dlg_content"] = "";
+  paint();
+  const std::optional<POINT> title = field("dlg_title"), content = field("dlg_content"), password = field("sa_pwd0");
+  ASSERT_TRUE(title && content && password);
+
+  press(*title);
+  type(single(), L"标题");
+  press(*content);
+  EXPECT_TRUE(shown(multi()));
+  EXPECT_FALSE(shown(single()));
+  type(multi(), L"第一行\r第二行");  // Enter in the multi-line edit comes as a CR character
+  press(*title);
+  EXPECT_EQ(state().form["dlg_title"], "标题");
+  EXPECT_EQ(state().form["dlg_content"], "第一行\n第二行");
+  EXPECT_EQ(panel::edit_text(single()), "标题");
+  DWORD from = 0, to = 0;
+  SendMessageW(single(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 2u) << "the caret after the last character";
+  EXPECT_EQ(to, 2u) << "nothing selected";
+  EXPECT_EQ(SendMessageW(single(), EM_GETPASSWORDCHAR, 0, 0), 0);
+
+  press(*password);
+  EXPECT_EQ(SendMessageW(single(), EM_GETPASSWORDCHAR, 0, 0), static_cast<LRESULT>(u'●'));
+  type(single(), L"s3cret");
+  EXPECT_EQ(state().form["sa_pwd0"], "s3cret");
+  press(*title);
+  EXPECT_EQ(SendMessageW(single(), EM_GETPASSWORDCHAR, 0, 0), 0) << "the next field is shown plainly";
+
+  // Esc, a press on blank space and the hide all keep what was typed.
+  type(single(), L"一");
+  key(single(), VK_ESCAPE);
+  EXPECT_EQ(state().form["dlg_title"], "标题一");
+  EXPECT_FALSE(shown(single()));
+  state().manage_open = true;
+  paint();
+  press(*title);
+  type(single(), L"二");
+  press(POINT{100, 20});
+  EXPECT_EQ(state().form["dlg_title"], "标题一二");
+  EXPECT_FALSE(state().focused_field);
+  press(*title);
+  type(single(), L"三");
+  PostMessageW(panel, panel::WM_PANEL_HIDE, 0, 0);
+  sync();
+  EXPECT_EQ(state().form["dlg_title"], "标题一二三");
+  panel::show_native_panel(false);
+  sync();
+}
+
+TEST_F(PanelInput, InTheMultiLineEditEnterBreaksTheLineAndUpAndDownMoveTheList) {
+  FakeChat* chat = lab.start({});
+  ASSERT_NE(chat, nullptr);
+  sync();
+  state().manage_open = true;
+  state().form["dlg_content"] = "甲";
+  paint();
+  const std::optional<POINT> content = field("dlg_content");
+  ASSERT_TRUE(content);
+  press(*content);
+  key(multi(), VK_RETURN);
+  type(multi(), L"乙");
+  EXPECT_EQ(state().form["dlg_content"], "甲\n乙") << "the key reached the edit as a line break";
+  EXPECT_EQ(state().model.selected, -1);
+  key(multi(), VK_UP);
+  EXPECT_EQ(state().model.selected, 0) << "Up moves the list under the page";
+  key(multi(), VK_DOWN);
+  EXPECT_EQ(state().model.selected, 1);
+  DWORD from = 0, to = 0;
+  SendMessageW(multi(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
+  EXPECT_EQ(from, 4u) << "the caret stayed at the end of the second line";
+  Sleep(300);
+  EXPECT_EQ(chat->report().text, "") << "Enter pasted nothing while the page is open";
+}
+
+TEST_F(PanelInput, AReplyLongerThanTheTypingLimitComesBackWhole) {
+  std::string text;
+  for (int line = 0; line < 600; ++line) text += "第" + std::to_string(line) + "行的内容，足够长的一行文字\n";
+  ASSERT_GT(vel::utf8_to_utf16(text).size(), 8000u);
+  sync();
+  state().manage_open = true;
+  state().form["dlg_content"] = text;
+  paint();
+  const std::optional<POINT> content = field("dlg_content");
+  ASSERT_TRUE(content);
+  press(*content);
+  const LRESULT units = SendMessageW(multi(), WM_GETTEXTLENGTH, 0, 0);
+  EXPECT_GT(units, 8000);
+  EXPECT_EQ(SendMessageW(multi(), EM_GETLINECOUNT, 0, 0), 601) << "one line per LF, as the reply has them";
+  press(POINT{100, 20});
+  EXPECT_EQ(state().form["dlg_content"], text) << "committed whole, with LF breaks";
+}
+
+TEST_F(PanelInput, APressRightAfterTheRowsChangedHitsTheNewRows) {
+  FakeChat* chat = lab.start({});
+  ASSERT_NE(chat, nullptr);
+  // Where row 0's 发送 lies once the work group shows its category chips.
+  const std::optional<POINT> work = centre_of([](const panel::PanelAction& a) {
+    return a.kind == panel::ActionKind::SelectGroup && a.text() == "group_work";
+  });
+  ASSERT_TRUE(work);
+  const std::optional<POINT> old_send = centre_of(panel::ActionKind::SendReply, 0);
+  press(*work);
+  const std::optional<POINT> new_send = centre_of(panel::ActionKind::SendReply, 0);
+  ASSERT_TRUE(old_send && new_send);
+  ASSERT_NE(old_send->y, new_send->y) << "the chip row moves the rows down";
+
+  // Back to all, then the group chip and the press on the new place, queued together.
+  press(*centre_of([](const panel::PanelAction& a) {
+    return a.kind == panel::ActionKind::SelectGroup && a.text() == "all";
+  }));
+  ASSERT_EQ(centre_of(panel::ActionKind::SendReply, 0)->y, old_send->y);
+  post_press(*work);
+  post_press(*new_send);
+  sync();
+  const chat_lab::Report got = chat->wait_for([](const chat_lab::Report& r) { return r.enters >= 1; });
+  EXPECT_EQ(got.enters, 1);
+  EXPECT_EQ(got.sent, "苹果 A 的内容");
+}
+
+}  // namespace
