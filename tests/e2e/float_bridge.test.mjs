@@ -153,7 +153,7 @@ test('outside the shell the copy falls back to the copy command, and says when t
   });
   assert.equal(await page.evaluate(() => window.api.clipboard.write('回退复制').then(() => 'ok')), 'ok');
   assert.deepEqual(await page.evaluate(() => window.__copies), [['copy', 'TEXTAREA', '回退复制']]);
-  assert.equal(await page.evaluate(() => document.querySelectorAll('textarea:not(#tplContent)').length), 0, 'the text area is removed');
+  assert.equal(await page.evaluate(() => document.querySelectorAll('textarea:not(#tplContent):not(.ai-input)').length), 0, 'the text area is removed');
   await page.evaluate(() => { window.__copyWorks = false; });
   assert.equal(await page.evaluate(() => window.api.clipboard.write('x').then(() => 'ok', (e) => e)), '复制失败');
 });

@@ -13,6 +13,8 @@ import { wireEditing } from './editing.js';
 import { initEmojiPicker } from './emoji-picker.js';
 import { wireManager } from './manager.js';
 
+const AI_FIELD_MIN_PX = 44;
+
 // Reactions to a log-in made while this page lives; the account section adds its own.
 export const authChangedHandlers = [];
 
@@ -47,11 +49,11 @@ async function drawWindowToggles() {
   drawPin();
 }
 
-// Multi-line inputs that grow with their content.
-function autoGrow(id) {
+// Multi-line inputs that grow with their content, never below `min` pixels.
+function autoGrow(id, min = 0) {
   const box = document.getElementById(id);
   if (!box) return;
-  const fit = () => { box.style.height = 'auto'; box.style.height = box.scrollHeight + 'px'; };
+  const fit = () => { box.style.height = 'auto'; box.style.height = Math.max(min, box.scrollHeight) + 'px'; };
   box.addEventListener('input', fit);
   fit();
 }
@@ -64,7 +66,7 @@ async function init() {
   initSelectPickers();
   await drawWindowToggles();
   window.api.on.focusSearch(focusSearch);
-  for (const id of ['aiMsg', 'polishMsg', 'momentsMsg']) autoGrow(id);
+  for (const id of ['aiMsg', 'polishMsg', 'momentsMsg']) autoGrow(id, AI_FIELD_MIN_PX);
   document.getElementById('siteLink').addEventListener('click', (e) => { e.preventDefault(); openSite(); });
   document.getElementById('loginLink').addEventListener('click', (e) => { e.preventDefault(); openLoginWindow(); });
   if (inShell()) {

@@ -84,7 +84,8 @@ export async function refreshAuthState({ syncCloud = false } = {}) {
     pollCloudVersion().catch(() => {});
   }
   if (syncCloud) await syncFromCloud();
-  await sessionHooks.refreshAccountInfo();
+  // The user record follows on its own: a hanging server must not hold the page's start-up.
+  sessionHooks.refreshAccountInfo().catch(() => {});
 }
 
 export function siteAddress(page) {

@@ -46,6 +46,7 @@ const MODULES = {
   picker: 'views/select-picker.js', toast: 'views/toast.js', shell: 'views/shell.js',
   cloud: 'views/cloud.js', main: 'views/main-view.js', session: 'views/session.js',
   editing: 'views/editing.js', manager: 'views/manager.js', emoji: 'views/emoji-picker.js', transfer: 'views/transfer.js',
+  ai: 'views/ai-toolbox.js', account: 'views/account.js', update: 'views/update.js',
 };
 
 // Puts the page's own modules (the very instances the page runs) under `window.__ui`, for tests
