@@ -10,13 +10,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "library/panel_model.h"
-#include "panel/native_panel_win.h"
+#include "panel_bench_win.h"
 #include "panel/panel_action.h"
-#include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
 
@@ -24,52 +23,15 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-void fill_library(panel::PanelState& s) {
-  library::PanelModel& m = s.model;
-  m.sub_cats.clear();
-  for (int c = 0; c < 12; ++c)
-    m.sub_cats.push_back({"cat_" + std::to_string(c), c % 3 ? "group_work" : "group_personal", "分类 " + std::to_string(c), c});
-  m.templates.clear();
-  for (int i = 0; i < 5000; ++i) {
-    m.templates.push_back({"srv_" + std::to_string(i), i, "常用话术第 " + std::to_string(i) + " 条",
-                           "亲，您好！关于您咨询的第 " + std::to_string(i) +
-                               " 号订单，我们已经为您加急处理，预计 24 小时内发货。\n如有任何问题请随时联系我们",
-                           "cat_" + std::to_string(i % 12), i % 7 == 0});
-  }
-  m.group_key = "all";
-  library::refilter_templates(m);
-  s.logged_in = true;
-}
-
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
   const int rounds = argc > 1 ? std::max(2, _wtoi(argv[1])) : 200;
-  static bool shown = false;
-  panel::PanelRoutines routines;
-  routines.refresh_from_cloud = [] {
-    shown = true;
-    return true;
-  };
-  panel::set_panel_routines(routines);
-  panel::show_native_panel(false);
-  for (int i = 0; i < 500 && !shown; ++i) Sleep(10);
-  HWND panel = panel::PANEL_HWND.load();
-  panel::PanelState* s = panel::PANEL_STATE.get();
-  if (!panel || !s || !shown) {
-    std::printf("panelsearch: the panel did not come up\n");
-    return 2;
-  }
-  SendMessageW(panel, WM_NULL, 0, 0);
-  UpdateWindow(panel);
-  fill_library(*s);
+  const std::optional<bench::BenchPanel> shown = bench::show_bench_panel("panelsearch");
+  if (!shown) return 2;
+  HWND panel = shown->window;
+  panel::PanelState* s = shown->state;
+  bench::fill_library(*s, "\n");
   InvalidateRect(panel, nullptr, FALSE);
   UpdateWindow(panel);
 
@@ -98,7 +60,7 @@ int wmain(int argc, wchar_t** argv) {
     ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     rows_seen = std::max(rows_seen, s->model.visible.size());
   }
-  const double med = median(ms);
+  const double med = bench::median(ms);
   const bool within = med <= 10.0;
   std::printf("panelsearch one character, 5000 replies, %d characters: median %.2f ms, worst %.2f ms "
               "(budget 10 ms median; up to %zu rows after a change)\n",
