@@ -129,14 +129,20 @@ struct PanelInput : ::testing::Test {
     paint();
   }
 
-  // The centre of the last region that `match` accepts, in client pixels.
+  // The centre of the last region that `match` accepts, in client pixels. The regions are read
+  // between the panel's messages; a paint the system asked for meanwhile (an activation) may be
+  // rebuilding them, so the search is made again after the next message for a while.
   std::optional<POINT> centre_of(const std::function<bool(const panel::PanelAction&)>& match) {
-    sync();
-    for (size_t i = panel::HIT_REGIONS.size(); i-- > 0;) {
-      const panel::HitRegion& r = panel::HIT_REGIONS[i];
-      if (match(r.action)) return POINT{(r.rect.left + r.rect.right) / 2, (r.rect.top + r.rect.bottom) / 2};
-    }
-    return std::nullopt;
+    std::optional<POINT> found;
+    wait_until([&] {
+      sync();
+      for (size_t i = panel::HIT_REGIONS.size(); i-- > 0 && !found;) {
+        const panel::HitRegion& r = panel::HIT_REGIONS[i];
+        if (match(r.action)) found = POINT{(r.rect.left + r.rect.right) / 2, (r.rect.top + r.rect.bottom) / 2};
+      }
+      return found.has_value();
+    }, 2s);
+    return found;
   }
   std::optional<POINT> centre_of(panel::ActionKind kind, size_t index) {
     return centre_of([&](const panel::PanelAction& a) { return a.kind == kind && a.index() == index; });
@@ -261,6 +267,7 @@ TEST_F(PanelInput, TheWheelUnderAnOpenOptionListChangesNothing) {
 
 TEST_F(PanelInput, TheCursorSaysWhatLiesUnderIt) {
   SetForegroundWindow(panel);
+  paint();  // the activation's own paints done before the regions are read
   const std::optional<POINT> search = field("search");
   const std::optional<POINT> chip = centre_of(
       [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::SelectGroup; });
