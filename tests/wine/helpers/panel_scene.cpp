@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb/stb_image_write.h>
-
 #include "library/panel_model.h"
 #include "panel/native_panel_win.h"
 #include "panel/panel_action.h"
@@ -19,6 +16,7 @@
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
+#include "wine/window_picture.h"
 
 namespace {
 
@@ -57,22 +55,7 @@ bool write_buffer(const std::string& path, int& width, int& height) {
   if (!GetObjectW(bitmap, sizeof(bm), &bm)) return false;
   width = bm.bmWidth;
   height = bm.bmHeight;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = -height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  std::vector<uint8_t> bgra(static_cast<size_t>(width) * height * 4);
-  if (!GetDIBits(parts->back.dc(), bitmap, 0, height, bgra.data(), &bmi, DIB_RGB_COLORS)) return false;
-  std::vector<uint8_t> rgb(static_cast<size_t>(width) * height * 3);
-  for (size_t i = 0, n = static_cast<size_t>(width) * height; i < n; ++i) {
-    rgb[i * 3] = bgra[i * 4 + 2];
-    rgb[i * 3 + 1] = bgra[i * 4 + 1];
-    rgb[i * 3 + 2] = bgra[i * 4];
-  }
-  return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+  return testing_support::write_bitmap_png(parts->back.dc(), bitmap, width, height, path);
 }
 
 // The position of the region of `kind` for row `row`, for a hover.
