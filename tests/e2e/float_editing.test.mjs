@@ -12,12 +12,11 @@ import { waitFor } from './lib/program.mjs';
 
 const shots = shotsFolder();
 
-let engine;
 let cloud;
 let server;
 let pages;
 let phoneSeq = 0;
-before(async () => ({ engine, cloud, server } = pages = await startPages({ cloud: true })));
+before(async () => ({ cloud, server } = pages = await startPages({ cloud: true })));
 after(() => pages.close());
 
 // A fresh owner whose library holds `cats`: { name: [titles] } in the shared scope unless the

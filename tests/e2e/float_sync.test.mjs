@@ -7,12 +7,10 @@ import { openSignedIn, toastText } from './lib/float-page.mjs';
 import { startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
 
-let engine;
 let cloud;
-let server;
 let pages;
 let phoneSeq = 0;
-before(async () => ({ engine, cloud, server } = pages = await startPages({ cloud: true })));
+before(async () => ({ cloud } = pages = await startPages({ cloud: true })));
 after(() => pages.close());
 
 // A fresh owner with `count` replies in one shared category, and its second session on the
