@@ -60,13 +60,17 @@ test('the library shaped by hand reaches the server and the file; an export read
   await onDisk((d) => d.subCats.some((c) => c._cloudId === cat.id && c.parentId === 'group_work'), 'the category in the file');
 
   // Two replies through the form.
-  for (const [title, content] of [['问候', '您好😀'], ['发货', '已发货，单号 {单号}']]) {
+  // Both saves end in the same toast, so each waits for its own reply on the server too: the
+  // first save's toast may still be up when the second is pressed.
+  const replies = [['问候', '您好😀'], ['发货', '已发货，单号 {单号}']];
+  for (const [i, [title, content]] of replies.entries()) {
     await page.click('#tileNew');
     await page.fill('#tplTitle', title);
     await page.selectOption('#tplCat', 'cat_' + cat.id);
     await page.fill('#tplContent', content);
     await page.click('#tplSave');
     await toastIs('已保存话术');
+    await waitFor(async () => (await server()).replies.length === i + 1, 'reply ' + title + ' on the server');
   }
   assert.deepEqual((await server()).replies.map((r) => [r.title, r.content, r.category_id]), [['问候', '您好😀', cat.id], ['发货', '已发货，单号 {单号}', cat.id]]);
   await onDisk((d) => d.templates.map((r) => r.title).join() === '问候,发货', 'both replies in the file');
