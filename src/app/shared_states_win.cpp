@@ -3,7 +3,6 @@
 #include <memory>
 
 #include "app/commands.h"
-#include "app/panel_inbox.h"
 #include "app/screen_switch.h"
 #include "app/states.h"
 #include "common/thread.h"
@@ -11,6 +10,7 @@
 #include "library/ai_tools.h"
 #include "library/cloud_sync.h"
 #include "library/panel_client.h"
+#include "panel/panel_inbox.h"
 #include "session/auth_state.h"
 #include "session/session.h"
 #include "shell/app.h"
@@ -63,7 +63,7 @@ library::PanelSyncRoutines panel_sync_routines() {
   r.request = [](std::string_view method, std::string_view path, std::optional<nlohmann::json> body) {
     return library::panel_api_request(method, path, std::move(body));
   };
-  r.post = post_to_panel;
+  r.post = panel::post_to_panel;
   r.current_token = library::current_token;
   return r;
 }
@@ -77,7 +77,7 @@ library::AiRoutines ai_routines() {
   r.custom = [](std::string_view prompt, std::string_view text) {
     return session::ai_custom(library::current_token().value_or(""), prompt, text);
   };
-  r.post = post_to_panel;
+  r.post = panel::post_to_panel;
   return r;
 }
 

@@ -7,7 +7,6 @@
 #include "app/commands.h"
 #include "app/memory_reclaim.h"
 #include "app/panel_actions.h"
-#include "app/panel_inbox.h"
 #include "app/saved_session.h"
 #include "app/screen_switch.h"
 #include "app/single_instance.h"
@@ -88,7 +87,6 @@ panel::PanelRoutines panel_routines(shell::App& application) {
   r.set_panel_model = library::set_panel_model;
   r.load_panel_data = library::load_panel_data;
   r.refresh_from_cloud = library::refresh_from_cloud;
-  r.apply_worker_results = apply_panel_inbox;
   r.paint_manage_page = panel::draw_manage_page;
   r.run_ai_tool = run_panel_ai_tool;
   r.delete_team_member = library::delete_sub_account_on_server;

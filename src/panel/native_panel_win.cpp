@@ -1,6 +1,5 @@
 // The native panel's entry points: the show that starts its UI thread once and posts to its
-// window, the hide, and the docking step and its hook callback (docking beside the chat window
-// is not built yet: both do nothing).
+// window, the hide, and the request for a docking step.
 #include "panel/native_panel_win.h"
 
 #include "common/thread.h"
@@ -36,9 +35,9 @@ void show_native_panel(bool focus) {
   if (HWND window = wait_for_window(vel::real_clock())) PostMessageW(window, WM_PANEL_SHOW, focus ? 1 : 0, 0);
 }
 
-void follow_chat_window() {}
-
-void CALLBACK on_panel_follow_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {}
+void follow_chat_window() {
+  if (HWND window = PANEL_HWND.load()) PostMessageW(window, WM_PANEL_FOLLOW, 0, 0);
+}
 
 void hide_native_panel(const vel::Clock& clock) {
   if (HWND window = wait_for_window(clock)) PostMessageW(window, WM_PANEL_HIDE, 0, 0);

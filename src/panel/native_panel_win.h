@@ -1,5 +1,5 @@
 // What the rest of the program uses of the native panel (the UI of native mode): its entry,
-// one docking step, its window and the messages posted to it.
+// the request for a docking step, its window and the messages posted to it.
 #pragma once
 #include <windows.h>
 
@@ -17,13 +17,11 @@ extern std::atomic<HWND> PANEL_HWND;
 // panel's UI thread once, waits up to 2 s (25 ms apart) for its window and posts it a show (in
 // front when `focus`). Without a window by then, the request is dropped.
 void show_native_panel(bool focus);
-// One docking step of the native panel beside the chat window, on the calling thread.
+// From any thread: asks the panel for one docking step beside the chat window, which its own
+// UI thread runs (it alone touches the panel's state and windows). Nothing before the panel's
+// window exists.
 void follow_chat_window();
 // Asks the panel to hide, waiting up to 2 s (25 ms apart) for its window to exist.
 void hide_native_panel(const vel::Clock& clock);
-
-// The follow hook's callback: a location change of another process's window.
-void CALLBACK on_panel_follow_event(HWINEVENTHOOK hook, DWORD event, HWND hwnd, LONG object_id, LONG child_id,
-                                    DWORD event_thread, DWORD event_time);
 
 }  // namespace panel

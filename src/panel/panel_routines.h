@@ -1,6 +1,5 @@
 // What the panel calls in other subsystems: the application handle it keeps, the reply
-// library's model, the data file, the cloud refresh, the workers' results and the management
-// page. Filled by the program at start-up before the panel is first shown; tests hand in fakes.
+// library's model, the data file, the cloud refresh and the management page. Filled by the program at start-up before the panel is first shown; tests hand in fakes.
 // An empty member does nothing (or yields nothing).
 #pragma once
 #include <cstdint>
@@ -36,8 +35,6 @@ struct PanelRoutines {
   // With a saved token, starts the library pull and the account and team fetches. Whether
   // there was one: the panel's logged-in mark. On the panel's UI thread.
   std::function<bool()> refresh_from_cloud;
-  // Applies the worker results waiting for the panel, oldest first; on WM_PANEL_INBOX.
-  std::function<void(PanelState&)> apply_worker_results;
   // Draws the open management page over the client area below the title bar (white ground,
   // its rows and its scroll thumb), lowers its scroll offset to the largest valid one and
   // records its own regions. Inside the paint, on the panel's UI thread.

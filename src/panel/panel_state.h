@@ -61,6 +61,9 @@ struct PanelState {
   std::optional<AccountInfo> account;
   std::vector<SubAccount> sub_accounts;
   bool snap_on = true;  // "吸"
+  // The newest library pull the inbox applied; 0 before the first. An older pull that finishes
+  // later is dropped.
+  uint64_t last_pull = 0;
   bool pinned = true;   // "固": the window is created topmost
 
   // The last send of a reply or an AI result, by its kind, row or item, and the time of the

@@ -1,6 +1,6 @@
 // The panel's UI thread: window class, creation, the corner request, the follow hook, the
 // message loop, and the window procedure with creation, show, hide, close, refresh, worker
-// results, follow, paint, erase, the tick, and the routing of input and edit messages.
+// results, follow, paint, erase, the tick, and the routing of input, menu and edit messages.
 #include "panel/panel_window_win.h"
 
 #include <dwmapi.h>
@@ -14,6 +14,9 @@
 #include "panel/inline_edit_win.h"
 #include "panel/panel_input_win.h"
 #include "panel/native_panel_win.h"
+#include "panel/panel_docking_win.h"
+#include "panel/panel_inbox.h"
+#include "panel/panel_menu_win.h"
 #include "panel/panel_messages.h"
 #include "panel/panel_paint_win.h"
 #include "panel/panel_routines.h"
@@ -109,15 +112,6 @@ LRESULT on_refresh() {
   return 0;
 }
 
-// Worker results: applied oldest first, then one repaint for the batch, at once, since a pulled
-// library replaces the rows a press would be tested against.
-LRESULT on_inbox() {
-  if (PanelState* state = PANEL_STATE.get(); state && panel_routines().apply_worker_results)
-    panel_routines().apply_worker_results(*state);
-  repaint_panel_now();
-  return 0;
-}
-
 // A hide request, and also a close request: the panel is never destroyed, since nothing could
 // bring a destroyed panel back during the run.
 LRESULT on_hide(HWND hwnd) {
@@ -133,7 +127,7 @@ void on_tick() {
   PanelState* state = PANEL_STATE.get();
   if (!state) return;
   if (expire_toast(*state, std::chrono::steady_clock::now())) repaint_panel();
-  if (PANEL_VISIBLE.load() && !state->dragging) follow_chat_window();
+  if (PANEL_VISIBLE.load() && !state->dragging) run_docking_step();
 }
 
 }  // namespace
@@ -193,9 +187,10 @@ LRESULT CALLBACK panel_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PANEL_REFRESH:
       return on_refresh();
     case WM_PANEL_INBOX:
-      return on_inbox();
+      drain_panel_inbox();
+      return 0;
     case WM_PANEL_FOLLOW:
-      if (PANEL_STATE.get()) follow_chat_window();
+      run_docking_step();
       return 0;
     case WM_SETCURSOR:
       return on_set_cursor(hwnd);
@@ -205,6 +200,8 @@ LRESULT CALLBACK panel_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       return on_left_down(hwnd, lp);
     case WM_LBUTTONUP:
       return on_left_up();
+    case WM_RBUTTONUP:
+      return on_right_up(lp);
     case WM_CAPTURECHANGED:
       return on_capture_changed();
     case WM_MOUSEWHEEL:

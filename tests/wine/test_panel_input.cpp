@@ -18,16 +18,19 @@
 
 #include "chat/chat_finder_win.h"
 #include "common/text.h"
+#include "library/cloud_sync.h"
 #include "library/panel_model.h"
 #include "panel/inline_edit_win.h"
 #include "panel/native_panel_win.h"
 #include "panel/panel_boxes.h"
 #include "panel/panel_canvas.h"
+#include "panel/panel_inbox.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_widgets.h"
 #include "panel/panel_window_win.h"
 #include "wine/chat_lab.h"
+#include "wine/panel_window_fixture.h"
 #include "wine/dialog_windows.h"
 #include "wine/window_picture.h"
 
@@ -37,7 +40,6 @@ using namespace std::chrono_literals;
 using chat_lab::FakeChat;
 using chat_lab::wait_until;
 
-std::atomic<int> g_refreshes{0};
 std::atomic<bool> g_box_on_inbox{false};
 
 // The management page's place taken by three text fields, so that presses can open the edits
@@ -49,117 +51,22 @@ void field_page(panel::Canvas& c, panel::PanelState& s, panel::PanelSize client)
   panel::draw_text_field(c, s, 0, client.width, panel::px(c, 16), y, "密码", "sa_pwd0", false, panel::px(c, 32));
 }
 
-struct PanelInput : ::testing::Test {
-  panel::PanelRoutines saved;
-  HWND panel = nullptr;
-  RECT placed{};
-
-  void SetUp() override {
-    saved = panel::panel_routines();
-    panel::PanelRoutines r = saved;
-    r.refresh_from_cloud = [] {
-      ++g_refreshes;
-      return true;
-    };
+struct PanelInput : panel_window_test::PanelWindowTest {
+  void adjust(panel::PanelRoutines& r) override {
     r.paint_manage_page = field_page;
-    r.apply_worker_results = [](panel::PanelState&) {
+    r.save_panel_data = [](const panel::PanelModel&) {
       if (g_box_on_inbox) panel::warn_box("同步失败");
     };
-    panel::set_panel_routines(r);
-    const int before = g_refreshes.load();
-    panel::show_native_panel(false);
-    ASSERT_TRUE(wait_until([&] { return g_refreshes.load() > before; })) << "the show was not handled";
-    panel = panel::PANEL_HWND.load();
-    ASSERT_NE(panel, nullptr);
-    GetWindowRect(panel, &placed);
-    chat::LAST_DOCKED_CHAT_HWND = nullptr;
-    rows({{"苹果", "苹果 A 的内容"}, {"苹果二", "苹果 B 的内容"}, {"香蕉", "香蕉 C 的内容"}});
   }
-
   void TearDown() override {
-    if (!panel) return;
-    sync();
-    panel::PanelState& s = state();
-    s.manage_open = false;
-    s.option_open = false;
-    s.dialog = {};
-    s.tab = 0;
-    s.dragging = false;
-    s.toast_text.reset();
-    panel::hide_inline_edits();
-    s.model.search_text.clear();
-    library::refilter_templates(s.model);
     g_box_on_inbox = false;
-    SetWindowPos(panel, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    paint();
-    panel::set_panel_routines(saved);
+    PanelWindowTest::TearDown();
   }
 
-  panel::PanelState& state() { return *panel::PANEL_STATE.get(); }
-
-  // Every message posted to the panel so far has been handled: a refresh posted behind them
-  // has come through.
-  void sync() {
-    const int before = g_refreshes.load();
-    PostMessageW(panel, panel::WM_PANEL_REFRESH, 0, 0);
-    ASSERT_TRUE(wait_until([&] { return g_refreshes.load() > before; }, 10s)) << "the panel did not answer";
-  }
-  void paint() {
-    InvalidateRect(panel, nullptr, FALSE);
-    UpdateWindow(panel);
-  }
-
-  // The replies (title, content) under "all", in category c1 of the work group, logged in.
-  void rows(const std::vector<std::pair<std::string, std::string>>& replies) {
-    sync();
-    panel::PanelState& s = state();
-    s.model.sub_cats = {{"c1", "group_work", "售前", 1}};
-    s.model.templates.clear();
-    int i = 0;
-    for (const auto& [title, content] : replies) {
-      s.model.templates.push_back({"srv_" + std::to_string(++i), i, title, content, "c1", false});
-    }
-    s.model.group_key = "all";
-    s.model.sub_cat_filter.clear();
-    s.model.search_text.clear();
-    library::refilter_templates(s.model);
-    s.logged_in = true;
-    s.toast_text.reset();
-    s.last_send.reset();
-    paint();
-  }
-
-  // The centre of the last region that `match` accepts, in client pixels. The regions are read
-  // between the panel's messages; a paint the system asked for meanwhile (an activation) may be
-  // rebuilding them, so the search is made again after the next message for a while.
-  std::optional<POINT> centre_of(const std::function<bool(const panel::PanelAction&)>& match) {
-    std::optional<POINT> found;
-    wait_until([&] {
-      sync();
-      for (size_t i = panel::HIT_REGIONS.size(); i-- > 0 && !found;) {
-        const panel::HitRegion& r = panel::HIT_REGIONS[i];
-        if (match(r.action)) found = POINT{(r.rect.left + r.rect.right) / 2, (r.rect.top + r.rect.bottom) / 2};
-      }
-      return found.has_value();
-    }, 2s);
-    return found;
-  }
-  std::optional<POINT> centre_of(panel::ActionKind kind, size_t index) {
-    return centre_of([&](const panel::PanelAction& a) { return a.kind == kind && a.index() == index; });
-  }
   std::optional<POINT> field(const char* name) {
     return centre_of([&](const panel::PanelAction& a) {
       return a.kind == panel::ActionKind::EditField && a.text() == name;
     });
-  }
-
-  void post_press(POINT at) {
-    PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at.x, at.y));
-    PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(at.x, at.y));
-  }
-  void press(POINT at) {
-    post_press(at);
-    sync();
   }
   void type(HWND edit, const std::wstring& text) {
     for (wchar_t ch : text) PostMessageW(edit, WM_CHAR, ch, 1);
@@ -171,17 +78,6 @@ struct PanelInput : ::testing::Test {
   }
   HWND single() { return panel::panel_window_parts()->edit_single; }
   HWND multi() { return panel::panel_window_parts()->edit_multi; }
-  std::string toast() {
-    sync();
-    return state().toast_text.value_or("(none)");
-  }
-  RECT window_rect() {
-    RECT r{};
-    GetWindowRect(panel, &r);
-    return r;
-  }
-
-  chat_lab::Lab lab;
 };
 
 bool shown(HWND h) { return (GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -234,7 +130,10 @@ TEST_F(PanelInput, ATitleBandDragMovesByThePointerAndEndsWhenTheCaptureGoes) {
   std::thread answer([] {
     if (HWND box = testing_support::wait_for_dialog()) SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
   });
-  PostMessageW(panel, panel::WM_PANEL_INBOX, 0, 0);
+  // The drain writes the data file of a library that arrives: the box opens in that write.
+  panel::post_to_panel({library::PanelMsg::Reload{{state().model.templates, state().model.sub_cats, state().model.groups},
+                                                  library::next_pull_number()},
+                        library::session_number()});
   answer.join();
   sync();
   EXPECT_FALSE(state().dragging) << "the box ended the drag";

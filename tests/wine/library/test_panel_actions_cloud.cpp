@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "app/panel_actions.h"
-#include "app/panel_inbox.h"
 #include "common/file.h"
 #include "library/cloud_sync.h"
 #include "library/panel_client.h"
@@ -20,6 +19,7 @@
 #include "library/panel_model.h"
 #include "panel/native_panel_win.h"
 #include "panel/panel_action.h"
+#include "panel/panel_inbox.h"
 #include "panel/panel_manage_page.h"
 #include "panel/panel_canvas.h"
 #include "panel/panel_routines.h"
@@ -64,7 +64,7 @@ struct PanelActionsCloud : ::testing::Test {
     sync.request = [](std::string_view m, std::string_view p, std::optional<json> b) {
       return library::panel_api_request(m, p, std::move(b));
     };
-    sync.post = app::post_to_panel;
+    sync.post = panel::post_to_panel;
     sync.current_token = library::current_token;
     library::set_panel_sync_routines(sync);
     token = cloud.login("13900000701").token;
@@ -84,7 +84,6 @@ struct PanelActionsCloud : ::testing::Test {
     r.set_panel_model = library::set_panel_model;
     r.load_panel_data = library::load_panel_data;
     r.refresh_from_cloud = library::refresh_from_cloud;
-    r.apply_worker_results = app::apply_panel_inbox;
     r.paint_manage_page = panel::draw_manage_page;
     app::fill_panel_actions(r, s->app());
     panel::set_panel_routines(r);
