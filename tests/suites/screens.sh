@@ -55,8 +55,8 @@ program_pid=$!
 # The first program of a desktop owns its window: the scene joins only once the program is up.
 for _ in $(seq 100); do grep -q '托盘/吸附就绪' "$work/program.err" && break; sleep 0.1; done
 timeout 30 "$VEL_WINE64" "${desk[@]}" "$scene" menu > "$work/menu.out" 2>&1
-menu_bands() {  # bands of rows with ink inside the menu's frame: three item texts and the separator
-  convert "$art/tray-menu.png" -shave 3x3 -colorspace gray -threshold 80% -scale '1x!' -depth 16 txt:- |
+menu_bands() {  # bands of rows with ink inside a menu's frame: item texts and separators [picture]
+  convert "${1:-$art/tray-menu.png}" -shave 3x3 -colorspace gray -threshold 80% -scale '1x!' -depth 16 txt:- |
     tail -n +2 | awk '{gsub(/[(),]/, " "); ink = ($3 < 65500); if (ink && !prev) n++; prev = ink} END {print n + 0}'
 }
 if wait_ready "$work/menu.out"; then
@@ -92,6 +92,7 @@ near() {  # near <png> <colour> <fuzz> [crop]: how many pixels lie within fuzz o
   convert "$img" -fuzz "$3" -fill black +opaque "$2" -fill white -opaque "$2" -format '%[fx:round(mean*w*h)]' info:
 }
 log_pixels() { "$VEL_WINE64" reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "$1" /f > /dev/null 2>&1; }
+declare -A menu_h
 for dpi in 96 144; do
   log_pixels "$dpi"
   # One more try when a run stalls: under load a scene run has now and then stopped short.
@@ -146,7 +147,14 @@ for dpi in 96 144; do
   check "panel at $dpi: no thumb at the top of a page that fits" test "$(near "$art/panel-manage-logged-out-$dpi.png" '#D0D0D0' 1% "$(px 4)x$(px 590)+$(px 374)+$(px 90)")" -le 5
   check "panel at $dpi: the thumb at the end" test "$(near "$art/panel-manage-end-$dpi.png" '#D0D0D0' 1% "$(px 4)x$(px 590)+$(px 374)+$(px 90)")" -ge "$(px 100)"
   check "panel at $dpi: the band at the end" test "$(near "$art/panel-manage-end-$dpi.png" '#F7F7FB' 0.3% "$(px 300)x$(px 38)+$(px 0)+$(px 47)")" -ge "$(px 7000)"
+  # A row's context menu as the screen shows it: nine entries and three separators.
+  menu_pic="$art/panel-menu-$dpi.png"
+  bands=$(menu_bands "$menu_pic")
+  check "panel at $dpi: a row's menu shows twelve lines ($bands)" test "$bands" -eq 12
+  menu_h[$dpi]=$(identify -format '%h' "$menu_pic" 2>/dev/null || echo 0)
 done
+check "panel menu: taller at 144 than at 96 (${menu_h[144]:-0} against ${menu_h[96]:-0})" \
+  test "$(( ${menu_h[144]:-0} * 10 ))" -ge "$(( ${menu_h[96]:-0} * 13 ))"
 log_pixels 96
 
 echo "screens: $passed passed, $failed failed"

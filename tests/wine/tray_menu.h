@@ -3,9 +3,8 @@
 #pragma once
 #include <windows.h>
 
-#include <initializer_list>
-
 #include "shell/notify_area.h"
+#include "wine/popup_menu.h"
 #include "wine/program_fixture.h"
 
 namespace testing_support {
@@ -20,20 +19,7 @@ inline HWND open_tray_menu(HWND tray) {
   DWORD pid = 0;
   GetWindowThreadProcessId(tray, &pid);
   post_tray_mouse(tray, WM_RBUTTONUP);
-  HWND menu = nullptr;
-  wait_until([&] {
-    for (HWND h : windows_of_class(L"#32768", pid))
-      if (IsWindowVisible(h)) menu = h;
-    return menu != nullptr;
-  });
-  return menu;
-}
-
-inline void press_keys(HWND window, std::initializer_list<WORD> keys) {
-  for (WORD k : keys) {
-    PostMessageW(window, WM_KEYDOWN, k, 0);
-    PostMessageW(window, WM_KEYUP, k, 0xC0000000);
-  }
+  return wait_for_popup_menu(pid);
 }
 
 }  // namespace testing_support

@@ -37,24 +37,37 @@ inline bool write_bitmap_png(HDC dc, HBITMAP bitmap, int width, int height, cons
   return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
 }
 
+// A width × height area of the device context `source` from (x, y), as a PNG file.
+inline bool save_dc_picture(HDC source, int x, int y, int width, int height, const std::string& path) {
+  if (!source || width <= 0 || height <= 0) return false;
+  const vel::UniqueDc copy(CreateCompatibleDC(source));
+  const vel::UniqueGdi<HBITMAP> bitmap(CreateCompatibleBitmap(source, width, height));
+  if (!copy || !bitmap) return false;
+  HGDIOBJ old = SelectObject(copy.get(), bitmap.get());
+  const bool copied = BitBlt(copy.get(), 0, 0, width, height, source, x, y, SRCCOPY) != 0;
+  SelectObject(copy.get(), old);
+  return copied && write_bitmap_png(copy.get(), bitmap.get(), width, height, path);
+}
+
+// The device context of a window's client area (of the whole screen for null) while alive.
+struct WindowDc {
+  HWND window;
+  HDC dc = GetDC(window);
+  ~WindowDc() { ReleaseDC(window, dc); }
+};
+
 // The window's client area into `path`; false when it could not be had.
 inline bool save_window_picture(HWND window, const std::string& path) {
   RECT client{};
   if (!GetClientRect(window, &client)) return false;
-  const int width = client.right, height = client.bottom;
-  if (width <= 0 || height <= 0) return false;
-  struct WindowDc {
-    HWND window;
-    HDC dc = GetDC(window);
-    ~WindowDc() { ReleaseDC(window, dc); }
-  } source{window};
-  const vel::UniqueDc copy(CreateCompatibleDC(source.dc));
-  const vel::UniqueGdi<HBITMAP> bitmap(CreateCompatibleBitmap(source.dc, width, height));
-  if (!copy || !bitmap) return false;
-  HGDIOBJ old = SelectObject(copy.get(), bitmap.get());
-  const bool copied = BitBlt(copy.get(), 0, 0, width, height, source.dc, 0, 0, SRCCOPY) != 0;
-  SelectObject(copy.get(), old);
-  return copied && write_bitmap_png(copy.get(), bitmap.get(), width, height, path);
+  const WindowDc source{window};
+  return save_dc_picture(source.dc, 0, 0, client.right, client.bottom, path);
+}
+
+// What the screen shows in `area` (screen pixels), every window on it, into `path`.
+inline bool save_screen_picture(const RECT& area, const std::string& path) {
+  const WindowDc screen{nullptr};
+  return save_dc_picture(screen.dc, area.left, area.top, area.right - area.left, area.bottom - area.top, path);
 }
 
 #ifdef VEL_ARTIFACTS_DIR

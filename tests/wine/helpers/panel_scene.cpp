@@ -2,7 +2,8 @@
 // is given a library of 30 replies in two groups, and each scene's back buffer (the whole client
 // area as the window shows it) is written to <folder>/panel-<scene>-<dpi>.png. Prints one line
 // "scene <name> <width>x<height>" per picture, then "ready x y w h" with the window's rectangle
-// and keeps the last scene on screen for the given seconds.
+// and keeps the last scene on screen for the given seconds. The last picture, panel-menu-<dpi>.png,
+// is the row menu of a right click as the screen shows it.
 #include <windows.h>
 
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
+#include "wine/popup_menu.h"
 #include "wine/window_picture.h"
 
 namespace {
@@ -42,13 +44,18 @@ void refilter(panel::PanelState& s, const char* group, const char* category = ""
   library::refilter_templates(s.model);
 }
 
+// A paint of the whole panel, done when this returns. The panel's thread may take the paint up
+// itself before UpdateWindow asks (which then finds nothing to wait for): the sent message
+// behind it comes through only once that paint is over.
 void paint(HWND panel) {
   InvalidateRect(panel, nullptr, FALSE);
   UpdateWindow(panel);
+  SendMessageW(panel, WM_NULL, 0, 0);
 }
 
-// The back buffer as a PNG.
-bool write_buffer(const std::string& path, int& width, int& height) {
+// The back buffer as a PNG. On the panel's thread: a device context serves one thread at a time
+// under Wine, and the panel may paint between two of this thread's calls.
+bool write_buffer_now(const std::string& path, int& width, int& height) {
   panel::PanelWindowParts* parts = panel::panel_window_parts();
   HBITMAP bitmap = static_cast<HBITMAP>(GetCurrentObject(parts->back.dc(), OBJ_BITMAP));
   BITMAP bm{};
@@ -58,6 +65,31 @@ bool write_buffer(const std::string& path, int& width, int& height) {
   return testing_support::write_bitmap_png(parts->back.dc(), bitmap, width, height, path);
 }
 
+struct BufferJob {
+  std::string path;
+  int width = 0, height = 0;
+  bool written = false;
+};
+constexpr UINT kWriteBuffer = WM_APP + 0x100;
+WNDPROC g_panel_proc = nullptr;
+
+LRESULT CALLBACK scene_proc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kWriteBuffer) {
+    auto* job = reinterpret_cast<BufferJob*>(lp);
+    job->written = write_buffer_now(job->path, job->width, job->height);
+    return 0;
+  }
+  return CallWindowProcW(g_panel_proc, h, msg, wp, lp);
+}
+
+bool write_buffer(HWND panel, const std::string& path, int& width, int& height) {
+  BufferJob job{path};
+  SendMessageW(panel, kWriteBuffer, 0, reinterpret_cast<LPARAM>(&job));
+  width = job.width;
+  height = job.height;
+  return job.written;
+}
+
 // The position of the region of `kind` for row `row`, for a hover.
 std::ptrdiff_t region_of_row(panel::ActionKind kind, size_t row) {
   for (size_t i = 0; i < panel::HIT_REGIONS.size(); ++i) {
@@ -65,6 +97,27 @@ std::ptrdiff_t region_of_row(panel::ActionKind kind, size_t row) {
     if (a.kind == kind && a.index() == row) return static_cast<std::ptrdiff_t>(i);
   }
   return -1;
+}
+
+// The row menu of row 1 opened by a right click, written as the screen shows it; the menu is
+// then closed with Esc and the panel painted again.
+bool write_row_menu(HWND panel, const std::string& path, int& width, int& height) {
+  const std::ptrdiff_t row = region_of_row(panel::ActionKind::SelectRow, 1);
+  if (row < 0) return false;
+  const panel::PanelRect r = panel::HIT_REGIONS[static_cast<size_t>(row)].rect;
+  PostMessageW(panel, WM_RBUTTONUP, 0, MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2));
+  HWND menu = testing_support::wait_for_popup_menu(GetCurrentProcessId());
+  if (!menu) return false;
+  Sleep(300);  // drawn by the panel's thread
+  RECT at{};
+  GetWindowRect(menu, &at);
+  width = at.right - at.left;
+  height = at.bottom - at.top;
+  const bool written = testing_support::save_screen_picture(at, path);
+  testing_support::press_keys(menu, {VK_ESCAPE});
+  for (int i = 0; i < 200 && testing_support::wait_for_popup_menu(GetCurrentProcessId(), 0); ++i) Sleep(10);
+  paint(panel);
+  return written;
 }
 
 }  // namespace
@@ -89,6 +142,8 @@ int main(int argc, char** argv) {
   SendMessageW(panel, WM_NULL, 0, 0);
   UpdateWindow(panel);
   const int dpi = static_cast<int>(s->dpi);
+  g_panel_proc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(panel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(scene_proc)));
   library_of_thirty(*s);
 
   struct Scene {
@@ -152,8 +207,13 @@ int main(int argc, char** argv) {
     }
     int w = 0, h = 0;
     const std::string path = folder + "/panel-" + scene.name + "-" + std::to_string(dpi) + ".png";
-    if (!write_buffer(path, w, h)) return 3;
+    if (!write_buffer(panel, path, w, h)) return 3;
     std::printf("scene %s %dx%d\n", scene.name, w, h);
+  }
+  {
+    int w = 0, h = 0;
+    if (!write_row_menu(panel, folder + "/panel-menu-" + std::to_string(dpi) + ".png", w, h)) return 4;
+    std::printf("scene menu %dx%d\n", w, h);
   }
   RECT r{};
   GetWindowRect(panel, &r);
