@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/screen_switch.h"
+#include "app/script_transfer.h"
 #include "library/clear_and_logout.h"
 #include "library/cloud_edits.h"
 #include "library/cloud_sync.h"
@@ -59,6 +60,7 @@ void fill_panel_actions(panel::PanelRoutines& r, shell::App& application) {
   r.save_panel_data = [a](const panel::PanelModel& model) { library::save_panel_data(a, model); };
   r.resync_later = [] { library::resync_later(); };
   r.delete_reply_on_server = library::delete_reply_on_server;
+  fill_script_transfer(r);
   r.clear_all_scripts = clear_all;
   r.logout = log_out;
   r.open_site_page = library::open_site_page;

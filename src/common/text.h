@@ -10,6 +10,8 @@ namespace vel {
 // Decodes one code point at `pos`, advancing it; nullopt on malformed UTF-8.
 std::optional<char32_t> next_code_point(std::string_view s, size_t& pos);
 bool is_valid_utf8(std::string_view s);
+// The bytes as UTF-8 text: each byte that starts no valid sequence becomes U+FFFD.
+std::string utf8_lossy(std::string_view s);
 // Every character with the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
 // Trims Unicode White_Space from both ends (input must be valid UTF-8).
