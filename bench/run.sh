@@ -17,8 +17,10 @@
 #                                            reading, decoding, checking and parsing; the whole import
 #   bench/run.sh panelimport [runs]          a 10,000-row CSV read by the native panel's import: decoding,
 #                                            checking, records and rows (UTF-8 export, national code page)
-#   bench/run.sh idle [seconds]              the idle program's and the wineserver's CPU time per
-#                                            second from /proc, beside a minimal window program
+#   bench/run.sh idle [seconds]              the idle program's CPU time per second with the
+#                                            wineserver's share, and its resident size, from /proc,
+#                                            beside a minimal window program: logged out, and the
+#                                            native panel with 5,000 replies alone and docked
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 . "$VEL_ROOT/scripts/desktop.sh"

@@ -80,10 +80,28 @@ std::optional<WindowId> choose_by_rules(const Snapshot& snapshot, uint32_t own_p
 
 bool is_chat_target(const DesktopView& view, WindowId id) {
   if (id == 0) return false;
+  if (view.process_of) {
+    const uint32_t pid = view.process_of(id);
+    if (pid == 0 || is_own(view, pid) || !view.is_chat_process(pid)) return false;
+  }
   const std::optional<WindowInfo> w = view.window(id);
   if (!w || w->iconic || is_own(view, w->pid)) return false;
   return view.is_chat_process(w->pid) && is_usable_chat_window(*w);
 }
+
+namespace {
+
+// The search once the foreground window has been turned away: the remembered window, else the rules.
+std::optional<WindowId> find_behind_foreground(const DesktopView& view, ChatMemory& memory) {
+  const WindowId last = memory.last_found.load(std::memory_order_relaxed);
+  if (is_chat_target(view, last)) return last;
+
+  const std::optional<WindowId> chosen = choose_by_rules(view.snapshot(), view.own_pid);
+  if (chosen) memory.last_found.store(*chosen, std::memory_order_relaxed);
+  return chosen;
+}
+
+}  // namespace
 
 std::optional<WindowId> find_chat_window(const DesktopView& view, ChatMemory& memory) {
   const WindowId fg = view.foreground();
@@ -91,12 +109,7 @@ std::optional<WindowId> find_chat_window(const DesktopView& view, ChatMemory& me
     memory.last_found.store(fg, std::memory_order_relaxed);
     return fg;
   }
-  const WindowId last = memory.last_found.load(std::memory_order_relaxed);
-  if (is_chat_target(view, last)) return last;
-
-  const std::optional<WindowId> chosen = choose_by_rules(view.snapshot(), view.own_pid);
-  if (chosen) memory.last_found.store(*chosen, std::memory_order_relaxed);
-  return chosen;
+  return find_behind_foreground(view, memory);
 }
 
 ChatWindowFound find_chat_window_state(const DesktopView& view, ChatMemory& memory) {
@@ -119,7 +132,8 @@ ChatWindowFound find_chat_window_state(const DesktopView& view, ChatMemory& memo
     }
   }
 
-  const std::optional<WindowId> found = find_chat_window(view, memory);
+  // The foreground window was turned away above.
+  const std::optional<WindowId> found = find_behind_foreground(view, memory);
   if (!found) return {0, ChatWindowState::NotFound};
   // Even a hidden window is followed; the next call reports it through the followed branch.
   memory.follow.store(*found, std::memory_order_relaxed);

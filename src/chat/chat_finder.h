@@ -43,6 +43,9 @@ struct Snapshot {
 struct DesktopView {
   std::function<WindowId()> foreground;
   std::function<std::optional<WindowInfo>(WindowId)> window;  // nullopt: no longer a window
+  // The window's process alone (0 when it is no window), so that a window of no chat process is
+  // turned away before the costlier reads of `window`; when empty, `window` answers.
+  std::function<uint32_t(WindowId)> process_of;
   std::function<bool(uint32_t pid)> is_chat_process;
   std::function<Snapshot()> snapshot;
   uint32_t own_pid = 0;  // the program's own windows are never chat windows

@@ -5,6 +5,7 @@
 #include <dwmapi.h>
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <mutex>
 
@@ -50,10 +51,17 @@ std::optional<std::string> exe_name_now(uint32_t pid) {
   return exe_name_of_path(utf8_of(path, size));
 }
 
+DWORD process_of(HWND window) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(window, &pid);
+  return pid;
+}
+
 DesktopView make_view(bool (*chat_process)(DWORD)) {
   DesktopView view;
   view.foreground = [] { return id_of(GetForegroundWindow()); };
   view.window = [](WindowId id) { return read_window(hwnd_of(id)); };
+  view.process_of = [](WindowId id) { return static_cast<uint32_t>(process_of(hwnd_of(id))); };
   view.is_chat_process = [chat_process](uint32_t pid) { return chat_process(pid); };
   view.snapshot = take_snapshot;
   view.own_pid = vel::OWN_PID();
@@ -63,10 +71,15 @@ DesktopView make_view(bool (*chat_process)(DWORD)) {
 }  // namespace
 
 std::string window_title(HWND window) {
-  const int length = GetWindowTextLengthW(window);
-  if (length <= 0) return {};
-  std::wstring buf(static_cast<size_t>(length) + 1, L'\0');
-  const int got = GetWindowTextW(window, buf.data(), length + 1);
+  // Most titles fit the first buffer, so one call reads them; each call on another process's
+  // window is a round trip to the wineserver (or the window's thread).
+  std::wstring buf(256, L'\0');
+  int got = GetWindowTextW(window, buf.data(), static_cast<int>(buf.size()));
+  if (got >= static_cast<int>(buf.size()) - 1) {
+    const int length = GetWindowTextLengthW(window);
+    buf.assign(static_cast<size_t>(std::max(length, 0)) + 1, L'\0');
+    got = GetWindowTextW(window, buf.data(), static_cast<int>(buf.size()));
+  }
   return utf8_of(buf.data(), got > 0 ? static_cast<size_t>(got) : 0);
 }
 
@@ -80,24 +93,51 @@ std::optional<Frame> window_frame(HWND window) { return pick_frame(dwm_bounds(wi
 
 FrameOffset dwm_frame_offset(HWND window) { return frame_offset(window_rect(window), dwm_bounds(window)); }
 
-std::optional<WindowInfo> read_window(HWND window) {
-  if (window == nullptr || !IsWindow(window)) return std::nullopt;
+namespace {
+
+// What a top-level window shows without its names: its process, show state and frame. Its style
+// says both whether it is minimised and whether it is visible (a top-level window has no parent
+// to hide it) in one read.
+WindowInfo read_window_shape(HWND window, DWORD pid) {
   WindowInfo w;
-  DWORD pid = 0;
-  GetWindowThreadProcessId(window, &pid);
   w.pid = pid;
   w.window = id_of(window);
+  const LONG style = GetWindowLongW(window, GWL_STYLE);
+  w.iconic = (style & WS_MINIMIZE) != 0;
+  w.visible = (style & WS_VISIBLE) != 0;
+  if (auto frame = window_frame(window)) {
+    w.frame = *frame;
+    w.frame_read = true;
+  }
+  return w;
+}
+
+// The windows of other processes worth listing, as the rules read them. Our own windows are
+// never chat windows, so they are passed over unread, and a window's names are read only once it
+// is worth listing: each read is a round trip to the wineserver or the window's thread.
+BOOL CALLBACK list_candidates_proc(HWND window, LPARAM param) {
+  const DWORD pid = process_of(window);
+  if (pid == vel::OWN_PID()) return TRUE;
+  WindowInfo w = read_window_shape(window, pid);
+  if (!worth_listing(w)) return TRUE;
+  w.title = window_title(window);
+  w.class_name = window_class_name(window);
+  reinterpret_cast<std::vector<WindowInfo>*>(param)->push_back(std::move(w));
+  return TRUE;
+}
+
+}  // namespace
+
+std::optional<WindowInfo> read_window(HWND window) {
+  if (window == nullptr) return std::nullopt;
+  DWORD pid = 0;
+  if (GetWindowThreadProcessId(window, &pid) == 0) return std::nullopt;  // no longer a window
+  WindowInfo w = read_window_shape(window, pid);
   // Reading a title sends WM_GETTEXT to a window of another thread of this process, which
   // waits for that thread (the ball's, say) to answer; our own windows are never chat windows,
   // so their titles are not read at all.
   if (pid != vel::OWN_PID()) w.title = window_title(window);
   w.class_name = window_class_name(window);
-  w.iconic = IsIconic(window) != FALSE;
-  w.visible = IsWindowVisible(window) != FALSE;
-  if (auto frame = window_frame(window)) {
-    w.frame = *frame;
-    w.frame_read = true;
-  }
   return w;
 }
 
@@ -117,7 +157,7 @@ Snapshot take_snapshot() {
   static std::mutex lock;
   static ProcessListMemory memory;
   Snapshot snap;
-  snap.windows = list_windows();
+  EnumWindows(list_candidates_proc, reinterpret_cast<LPARAM>(&snap.windows));
   std::lock_guard guard(lock);
   std::optional<std::vector<vel::ProcessEntry>> taken;
   if (needs_new_process_list(memory, snap.windows)) taken = vel::list_processes();

@@ -31,7 +31,7 @@ std::string window_class_name(HWND window);
 std::optional<Frame> window_frame(HWND window);
 // Visible frame minus window rectangle, (0, 0) when either cannot be read.
 FrameOffset dwm_frame_offset(HWND window);
-// Everything the finder asks of one window; nullopt when it is not a window.
+// Everything the finder asks of one top-level window; nullopt when it is not a window.
 std::optional<WindowInfo> read_window(HWND window);
 
 // EnumWindows callback: appends worth-listing windows to the std::vector<WindowInfo> at `param`.

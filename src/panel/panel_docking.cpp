@@ -23,7 +23,43 @@ void collapse(const DockPorts& p) {
   p.show_ball();
 }
 
+// How far apart two rectangles are along one axis: 0 when they overlap on it.
+int64_t gap_between(int64_t a_low, int64_t a_high, int64_t b_low, int64_t b_high) {
+  return std::max<int64_t>({0, b_low - a_high, a_low - b_high});
+}
+
+int64_t overlap(const PanelRect& a, const PanelRect& b) {
+  const int64_t w = std::min<int64_t>(a.right, b.right) - std::max<int64_t>(a.left, b.left);
+  const int64_t h = std::min<int64_t>(a.bottom, b.bottom) - std::max<int64_t>(a.top, b.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
 }  // namespace
+
+std::optional<PanelRect> work_area_for(const PanelRect& chat, const std::vector<MonitorArea>& monitors) {
+  const MonitorArea* best = nullptr;
+  int64_t best_overlap = 0;
+  for (const MonitorArea& m : monitors) {
+    const int64_t o = overlap(chat, m.bounds);
+    if (o > best_overlap) {
+      best = &m;
+      best_overlap = o;
+    }
+  }
+  if (best) return best->work;
+  int64_t best_distance = 0;
+  for (const MonitorArea& m : monitors) {
+    const int64_t dx = gap_between(chat.left, chat.right, m.bounds.left, m.bounds.right);
+    const int64_t dy = gap_between(chat.top, chat.bottom, m.bounds.top, m.bounds.bottom);
+    const int64_t d = dx * dx + dy * dy;
+    if (!best || d < best_distance) {
+      best = &m;
+      best_distance = d;
+    }
+  }
+  if (best) return best->work;
+  return std::nullopt;
+}
 
 PanelPoint dock_position(const PanelRect& chat, const PanelRect& panel, const PanelRect& wa, double dpi) {
   // Sums in 64 bits, so that no window far out at the edge of the coordinate range wraps round.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "chat/chat_finder.h"
 #include "panel/panel_style.h"
@@ -21,6 +22,15 @@ inline constexpr int kDockMinHeightPx = 360;
 // own size; the height the fit counts with is the smaller of the two windows' heights, at least
 // the minimum, so a short chat window does not push a tall panel up off its level.
 PanelPoint dock_position(const PanelRect& chat, const PanelRect& panel, const PanelRect& work_area, double dpi);
+
+// A monitor: its whole area and the work area the panel is kept within.
+struct MonitorArea {
+  PanelRect bounds;
+  PanelRect work;
+};
+// The work area of the monitor that holds the largest part of `chat`, else of the one nearest to
+// it (the first of equals), as the system picks a window's monitor; none without monitors.
+std::optional<PanelRect> work_area_for(const PanelRect& chat, const std::vector<MonitorArea>& monitors);
 
 // What a docking step reads and does; the Win32 side fills it. Every member is required.
 struct DockPorts {

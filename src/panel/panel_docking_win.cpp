@@ -1,6 +1,9 @@
 // The docking step's ports on Win32, and the hook callback that asks for a step.
 #include "panel/panel_docking_win.h"
 
+#include <optional>
+#include <vector>
+
 #include "ball/ball_win.h"
 #include "chat/chat_finder_win.h"
 #include "docking/panel_flags.h"
@@ -16,13 +19,27 @@ namespace {
 
 PanelRect rect_of(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-// The work area of the monitor the chat window is on (nearest to it), so that a chat window on a
-// second monitor keeps the panel on that monitor; the primary one's when that cannot be read.
-PanelRect work_area_of(const PanelRect& chat) {
-  const RECT r{chat.left, chat.top, chat.right, chat.bottom};
+std::optional<std::vector<MonitorArea>> MONITORS;  // UI thread only; none: to be read
+
+BOOL CALLBACK collect_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM out) {
   MONITORINFO info{sizeof(info)};
-  if (HMONITOR monitor = MonitorFromRect(&r, MONITOR_DEFAULTTONEAREST); monitor && GetMonitorInfoW(monitor, &info))
-    return rect_of(info.rcWork);
+  if (GetMonitorInfoW(monitor, &info))
+    reinterpret_cast<std::vector<MonitorArea>*>(out)->push_back({rect_of(info.rcMonitor), rect_of(info.rcWork)});
+  return TRUE;
+}
+
+const std::vector<MonitorArea>& known_monitors() {
+  if (!MONITORS) {
+    MONITORS.emplace();
+    EnumDisplayMonitors(nullptr, nullptr, collect_monitor, reinterpret_cast<LPARAM>(&*MONITORS));
+  }
+  return *MONITORS;
+}
+
+// The work area of the monitor the chat window is on (nearest to it), so that a chat window on a
+// second monitor keeps the panel on that monitor; the primary one's when none can be read.
+PanelRect work_area_of(const PanelRect& chat) {
+  if (const std::optional<PanelRect> work = work_area_for(chat, known_monitors())) return *work;
   RECT primary{};
   SystemParametersInfoW(SPI_GETWORKAREA, 0, &primary, 0);
   return rect_of(primary);
@@ -68,6 +85,8 @@ DockPorts panel_docking_ports() {
   };
   return p;
 }
+
+void forget_monitors() { MONITORS.reset(); }
 
 void run_docking_step() {
   PanelState* state = PANEL_STATE.get();

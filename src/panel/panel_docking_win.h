@@ -18,6 +18,10 @@ extern std::atomic<HWND> FOLLOW_TARGET_HWND;
 DockPorts panel_docking_ports();
 // One docking step on the panel's UI thread; nothing before the state exists.
 void run_docking_step();
+// The monitors changed (resolution, arrangement, the taskbar's place): the next step reads them
+// anew. Until then a step uses the monitors it read last, since reading them costs more than the
+// rest of a step. UI thread only.
+void forget_monitors();
 
 // The callback of the out-of-context hook for location changes of other processes' windows:
 // a move or resize of the followed chat window posts WM_PANEL_FOLLOW, so the step runs at once

@@ -192,6 +192,10 @@ LRESULT CALLBACK panel_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PANEL_FOLLOW:
       run_docking_step();
       return 0;
+    case WM_DISPLAYCHANGE:
+    case WM_SETTINGCHANGE:
+      forget_monitors();
+      break;
     case WM_SETCURSOR:
       return on_set_cursor(hwnd);
     case WM_MOUSEMOVE:

@@ -1,5 +1,5 @@
 // A desktop made of plain records for the chat-window tests: windows in Z order, processes, the
-// foreground window, and a count of the full snapshots taken.
+// foreground window, and counts of the full snapshots taken and of the windows read whole.
 #pragma once
 #include <algorithm>
 #include <string>
@@ -21,6 +21,7 @@ struct FakeDesktop {
   std::vector<vel::ProcessEntry> processes;
   WindowId foreground = 0;
   int snapshots = 0;
+  int window_reads = 0;
 
   WindowInfo* find(WindowId id) {
     auto it = std::find_if(windows.begin(), windows.end(), [&](const WindowInfo& w) { return w.window == id; });
@@ -39,8 +40,13 @@ struct FakeDesktop {
     chat::DesktopView v;
     v.foreground = [this] { return foreground; };
     v.window = [this](WindowId id) -> std::optional<WindowInfo> {
+      ++window_reads;
       if (WindowInfo* w = find(id)) return *w;
       return std::nullopt;
+    };
+    v.process_of = [this](WindowId id) -> uint32_t {
+      const WindowInfo* w = find(id);
+      return w ? w->pid : 0;
     };
     v.is_chat_process = [this](uint32_t pid) { return chat::is_chat_exe_name(exe_of(pid)); };
     v.snapshot = [this] {

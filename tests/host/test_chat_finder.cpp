@@ -134,6 +134,19 @@ TEST(ChatFinder, OwnWindowInFrontIsNoChatWindow) {
   EXPECT_EQ(chat::find_chat_window(d.view(), memory), 1u);
 }
 
+TEST(ChatFinder, AWindowInFrontOfNoChatProcessIsTurnedAwayByItsProcessAlone) {
+  FakeDesktop d = two_chat_windows();
+  d.windows.insert(d.windows.begin(), window(9, kOwnPid, "QQ 话术", "VelmarinthShellWindow"));
+  chat::ChatMemory memory;
+  memory.follow = 1;
+  for (WindowId front : {WindowId{3}, WindowId{9}}) {
+    d.foreground = front;
+    d.window_reads = 0;
+    EXPECT_EQ(chat::find_chat_window_state(d.view(), memory).window, 1u);
+    EXPECT_EQ(d.window_reads, 1) << "only the followed window is read whole, not " << front;
+  }
+}
+
 TEST(ChatFinder, FollowedWindowThroughMinimiseAndRestore) {
   FakeDesktop d = two_chat_windows();
   chat::ChatMemory memory;

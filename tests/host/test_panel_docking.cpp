@@ -44,6 +44,27 @@ TEST(PanelDocking, WhereThePanelGoes) {
             (PanelPoint{2147483000 - 6 - 380, 0}));
 }
 
+TEST(PanelDocking, TheWorkAreaOfTheChatWindowsMonitor) {
+  const MonitorArea left{{0, 0, 1920, 1080}, {0, 0, 1920, 1040}};
+  const MonitorArea right{{1920, 0, 3840, 1080}, {1920, 0, 3840, 1040}};
+  struct Case {
+    const char* why;
+    PanelRect chat;
+    std::vector<MonitorArea> monitors;
+    std::optional<PanelRect> work;
+  };
+  const Case cases[] = {
+      {"one monitor", {100, 100, 900, 800}, {left}, left.work},
+      {"on the second monitor", {3000, 100, 3700, 800}, {left, right}, right.work},
+      {"across both, mostly on the second", {1800, 100, 2600, 800}, {left, right}, right.work},
+      {"across both, mostly on the first", {1000, 100, 2000, 800}, {left, right}, left.work},
+      {"off every monitor: the nearest", {4000, 100, 4500, 800}, {left, right}, right.work},
+      {"above the first monitor: the nearest", {100, -900, 900, -100}, {left, right}, left.work},
+      {"no monitors known", {100, 100, 900, 800}, {}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(work_area_for(c.chat, c.monitors), c.work) << c.why;
+}
+
 // A desktop for the step: the finder's answer, the windows' rectangles, two monitors side by
 // side, and every effect written down in order.
 struct Desk {
