@@ -1,6 +1,7 @@
 // The panel's worker inbox on its real window: results posted by several threads while the
 // panel's thread is busy are all applied by its next drain, each thread's in its order, before
-// the panel paints once for them.
+// the panel paints once for them; and a press queued right behind a library that moves the rows
+// meets the rows that library shows.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -93,6 +94,37 @@ TEST_F(PanelInboxWindow, ResultsPostedWhileThePanelIsBusyAreAppliedByOneDrainInE
   for (size_t before : g_paints_after) EXPECT_EQ(before, g_saves.size()) << "no paint in the middle of the batch";
   EXPECT_LE(g_paints_after.size(), 2u) << "one paint for the batch, one for the empty drains after it";
   EXPECT_EQ(state().toast_text, "已保存");
+}
+
+TEST_F(PanelInboxWindow, APressRightBehindALibraryThatMovesTheRowsHitsTheRowsItShows) {
+  chat_lab::FakeChat* chat = lab.start({});
+  ASSERT_NE(chat, nullptr);
+  // A library without the work group: under it the filter falls back to all and the work group's
+  // chips go. Where row 0's 发送 lies then:
+  const library::LibraryLists both{state().model.templates, state().model.sub_cats, library::default_nav_groups()};
+  const library::LibraryLists without_work{both.templates, both.sub_cats, {library::default_nav_groups()[1]}};
+  const auto reload = [](const library::LibraryLists& lists) {
+    panel::post_to_panel({PanelMsg::Reload{lists, library::next_pull_number()}, library::session_number()});
+  };
+  reload(without_work);
+  const std::optional<POINT> send_then = centre_of(panel::ActionKind::SendReply, 0);
+  // Back to both groups with the work group's chips shown: the rows lie elsewhere.
+  reload(both);
+  press(*centre_of([](const panel::PanelAction& a) {
+    return a.kind == panel::ActionKind::SelectGroup && a.text() == "group_work";
+  }));
+  const std::optional<POINT> send_now = centre_of(panel::ActionKind::SendReply, 0);
+  ASSERT_TRUE(send_then && send_now);
+  ASSERT_NE(send_then->y, send_now->y);
+
+  // The library and a press at its row 0's 发送, queued together.
+  reload(without_work);
+  post_press(*send_then);
+  sync();
+  const chat_lab::Report got = chat->wait_for([](const chat_lab::Report& r) { return r.enters >= 1; });
+  EXPECT_EQ(got.enters, 1);
+  EXPECT_EQ(got.sent, "苹果 A 的内容");
+  EXPECT_EQ(state().model.group_key, "all");
 }
 
 }  // namespace
