@@ -55,6 +55,15 @@ struct PanelRoutines {
   std::function<void()> resync_later;
   // Starts deleting a reply on the server; the result arrives through the inbox.
   std::function<void(int64_t cloud_id)> delete_reply_on_server;
+  // The dialogs' and deletions' changes on the server, each followed by its own resync; results
+  // arrive through the inbox. A reply saved (`local_id` the panel's copy, a PUT with a server id,
+  // else a POST), a category created in a group, a category deleted, a team member created.
+  std::function<void(std::string local_id, std::optional<int64_t> cloud_id, std::string title, std::string content,
+                     int64_t category_cloud_id)>
+      save_reply_on_server;
+  std::function<void(std::string name, std::string group_id)> create_category_on_server;
+  std::function<void(int64_t cloud_id)> delete_category_on_server;
+  std::function<void(std::string name, std::string password)> create_team_member;
   // The management page's tiles and the log-out, each with its own boxes, toasts and workers.
   std::function<void(PanelState&)> export_scripts_csv;
   std::function<void(PanelState&)> import_scripts_file;
