@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 
 namespace panel {
@@ -44,11 +45,9 @@ struct DialogPorts {
   std::function<void(const PanelModel&)> save;  // the data file, written whole
   std::function<void()> repaint;
   std::function<std::chrono::system_clock::time_point()> now;
-  // The server: a reply saved (a PUT with its server id, else a POST; `local_id` names the panel's
-  // copy), a category created in a group, a category deleted, a team member created and deleted.
-  std::function<void(std::string local_id, std::optional<int64_t> cloud_id, std::string title, std::string content,
-                     int64_t category_cloud_id)>
-      save_reply_on_server;
+  // The server: a reply saved, a category created in a group, a category deleted, a team member
+  // created and deleted.
+  SaveReplyOnServer save_reply_on_server;
   std::function<void(std::string name, std::string group_id)> create_category_on_server;
   std::function<void(int64_t cloud_id)> delete_category_on_server;
   std::function<void(std::string name, std::string password)> create_team_member;

@@ -509,13 +509,21 @@ struct PanelDialogs : PanelInput {
     library::refilter_templates(s.model);
     paint();
   }
-  void open_script_editor() {
+  // A new reply's dialog with its category select pressed: whether the list opened.
+  bool open_category_list() {
     sync();
     state().dialog = panel::PanelDialog{panel::DialogKind::ScriptEditor, std::nullopt};
     state().form["dlg_title"] = "";
     state().form["dlg_content"] = "";
     state().form["dlg_sub"] = "";
     paint();
+    const std::optional<POINT> select = centre_of([](const panel::PanelAction& a) {
+      return a.kind == panel::ActionKind::OpenOptions && a.text() == "dlg_sub";
+    });
+    if (!select) return false;
+    press(*select);
+    paint();
+    return state().option_open;
   }
   std::optional<panel::HitRegion> region(const std::function<bool(const panel::PanelAction&)>& match) {
     sync();
@@ -588,14 +596,7 @@ TEST_F(PanelDialogs, TheBackdropTakesThePressesOverTheTitleBarAndTheRows) {
 
 TEST_F(PanelDialogs, APressOnTheOptionFramesMarginReachesNothingBeneath) {
   categories(1);
-  open_script_editor();
-  const std::optional<POINT> select = centre_of([](const panel::PanelAction& a) {
-    return a.kind == panel::ActionKind::OpenOptions && a.text() == "dlg_sub";
-  });
-  ASSERT_TRUE(select);
-  press(*select);
-  ASSERT_TRUE(state().option_open);
-  paint();
+  ASSERT_TRUE(open_category_list());
   // The frame is the block recorded just before the rows; find a point of its margin over a
   // control of the dialog.
   sync();
@@ -605,19 +606,16 @@ TEST_F(PanelDialogs, APressOnTheOptionFramesMarginReachesNothingBeneath) {
     if (panel::is_block(regions[i].action) && regions[i + 1].action.kind == panel::ActionKind::PickOption) frame_at = i;
   ASSERT_LT(frame_at, regions.size());
   const panel::PanelRect frame = regions[frame_at].rect;
-  const panel::HitRegions beneath(regions.begin(), regions.begin() + static_cast<std::ptrdiff_t>(frame_at));
+  const auto split = regions.begin() + static_cast<std::ptrdiff_t>(frame_at);
+  const panel::HitRegions beneath(regions.begin(), split), rows(split + 1, regions.end());
   std::optional<POINT> margin;
   std::optional<panel::ActionKind> covered;
   for (int32_t y = frame.top; y < frame.bottom && !margin; ++y) {
-    for (int32_t x : {frame.left + 1, frame.right - 2}) {
-      const auto hit = panel::hit_test(beneath, x, y);
-      if (hit && !panel::is_block(beneath[*hit].action) && !panel::hit_test(
-              panel::HitRegions(regions.begin() + static_cast<std::ptrdiff_t>(frame_at) + 1, regions.end()), x, y)) {
-        margin = POINT{x, y};
-        covered = beneath[*hit].action.kind;
-        break;
-      }
-    }
+    const int32_t x = frame.right - 2;  // the right margin, over the dialog's buttons
+    const auto hit = panel::hit_test(beneath, x, y);
+    if (!hit || panel::is_block(beneath[*hit].action) || panel::hit_test(rows, x, y)) continue;
+    margin = POINT{x, y};
+    covered = beneath[*hit].action.kind;
   }
   ASSERT_TRUE(margin) << "a control of the dialog lies under the frame's margin";
   EXPECT_EQ(covered, panel::ActionKind::SubmitDialog);
@@ -630,14 +628,7 @@ TEST_F(PanelDialogs, APressOnTheOptionFramesMarginReachesNothingBeneath) {
 
 TEST_F(PanelDialogs, ACategoryFarDownALongListIsPickedAfterTheWheel) {
   categories(40);
-  open_script_editor();
-  const std::optional<POINT> select = centre_of([](const panel::PanelAction& a) {
-    return a.kind == panel::ActionKind::OpenOptions && a.text() == "dlg_sub";
-  });
-  ASSERT_TRUE(select);
-  press(*select);
-  ASSERT_TRUE(state().option_open);
-  paint();
+  ASSERT_TRUE(open_category_list());
   sync();
   bool last_shown = false;
   for (const panel::HitRegion& r : panel::HIT_REGIONS)
