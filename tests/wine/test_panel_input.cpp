@@ -70,6 +70,7 @@ struct PanelInput : ::testing::Test {
     r.apply_worker_results = [](panel::PanelState&) {
       if (g_box_on_inbox) panel::warn_box("同步失败");
     };
+    adjust(r);
     panel::set_panel_routines(r);
     const int before = g_refreshes.load();
     panel::show_native_panel(false);
@@ -99,6 +100,9 @@ struct PanelInput : ::testing::Test {
     paint();
     panel::set_panel_routines(saved);
   }
+
+  // A test's own routines, set before the panel's thread reads them.
+  virtual void adjust(panel::PanelRoutines&) {}
 
   panel::PanelState& state() { return *panel::PANEL_STATE.get(); }
 
@@ -481,21 +485,16 @@ void note_server_call(std::string call) {
 
 // The panel with the real management page and recording server routines.
 struct PanelDialogs : PanelInput {
-  void SetUp() override {
-    PanelInput::SetUp();
-    if (HasFatalFailure()) return;
-    sync();
+  void adjust(panel::PanelRoutines& r) override {
     {
       std::lock_guard g(g_server_lock);
       g_server_calls.clear();
     }
-    panel::PanelRoutines r = panel::panel_routines();
     r.paint_manage_page = panel::draw_manage_page;
     r.delete_category_on_server = [](int64_t id) { note_server_call("delete_category(" + std::to_string(id) + ")"); };
     r.delete_team_member = [](int64_t id) { note_server_call("delete_member(" + std::to_string(id) + ")"); };
     r.resync_later = [] { note_server_call("resync"); };
     r.save_panel_data = [](const panel::PanelModel&) {};
-    panel::set_panel_routines(r);
   }
 
   // Categories c0 to c{n-1} of the work group, each with a server id, and a script in c0.
@@ -539,31 +538,6 @@ struct PanelDialogs : PanelInput {
   void wheel_down() {
     PostMessageW(panel, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(200, 300));
   }
-};
-
-// Answers the next question box of this process with `button` and keeps its text.
-struct Answer {
-  std::string text;
-  bool shown = false;
-  std::thread watcher;
-  explicit Answer(int button) {
-    watcher = std::thread([this, button] {
-      HWND box = testing_support::wait_for_dialog();
-      if (!box) return;
-      shown = true;
-      wchar_t buffer[512] = {};
-      GetDlgItemTextW(box, 0xFFFF, buffer, 512);
-      std::u16string units;
-      for (const wchar_t* c = buffer; *c; ++c) units.push_back(static_cast<char16_t>(*c));
-      text = vel::utf16_to_utf8(units);
-      std::erase(text, '\r');
-      SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
-    });
-  }
-  void wait() {
-    if (watcher.joinable()) watcher.join();
-  }
-  ~Answer() { wait(); }
 };
 
 TEST_F(PanelDialogs, TheBackdropTakesThePressesOverTheTitleBarAndTheRows) {
@@ -665,21 +639,21 @@ TEST_F(PanelDialogs, DeletionsWaitForTheAnswerOfTheQuestionBox) {
   ASSERT_TRUE(category && member);
   const size_t scripts = state().model.templates.size();
   {
-    Answer no(IDNO);
+    testing_support::BoxAnswerer no(IDNO);
     press(*category);
-    no.wait();
-    ASSERT_TRUE(no.shown);
-    EXPECT_EQ(no.text, "确定删除分类「分类0」及其中 3 条话术？\n\n此操作不可撤销。");
+    no.join();
+    ASSERT_TRUE(no.found);
+    EXPECT_EQ(no.text, L"确定删除分类「分类0」及其中 3 条话术？\n\n此操作不可撤销。");
   }
   sync();
   EXPECT_EQ(state().model.sub_cats.size(), 2u) << "No changes nothing";
   EXPECT_EQ(state().model.templates.size(), scripts);
   EXPECT_TRUE(server_calls().empty());
   {
-    Answer yes(IDYES);
+    testing_support::BoxAnswerer yes(IDYES);
     press(*category);
-    yes.wait();
-    ASSERT_TRUE(yes.shown);
+    yes.join();
+    ASSERT_TRUE(yes.found);
   }
   sync();
   EXPECT_EQ(state().model.sub_cats.size(), 1u);
@@ -690,11 +664,11 @@ TEST_F(PanelDialogs, DeletionsWaitForTheAnswerOfTheQuestionBox) {
   const std::optional<POINT> member_now = mark("acc:5");
   ASSERT_TRUE(member_now);
   {
-    Answer yes(IDYES);
+    testing_support::BoxAnswerer yes(IDYES);
     press(*member_now);
-    yes.wait();
-    ASSERT_TRUE(yes.shown);
-    EXPECT_EQ(yes.text, "确定删除该子账号？\n\n（不退款，工号不回收）");
+    yes.join();
+    ASSERT_TRUE(yes.found);
+    EXPECT_EQ(yes.text, L"确定删除该子账号？\n\n（不退款，工号不回收）");
   }
   sync();
   EXPECT_EQ(server_calls(), (std::vector<std::string>{"delete_category(100)", "delete_member(5)"}));
