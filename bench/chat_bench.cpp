@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "chat/chat_finder_win.h"
 #include "chat/delivery.h"
 #include "wine/chat_lab.h"
 
 namespace {
+
+using bench::median;
 
 double ms_between(int64_t from, int64_t to) {
   LARGE_INTEGER f;
@@ -30,13 +33,6 @@ struct Series {
   std::vector<double> call;     // until the call returned
   std::vector<double> arrival;  // until the fake saw the text (paste) or the Enter (send)
 };
-
-double median(std::vector<double> v) {
-  if (v.empty()) return 0;
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 void print(const char* name, const Series& s, int runs) {
   if (s.arrival.empty()) {

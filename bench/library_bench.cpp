@@ -11,22 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "common/file.h"
 #include "library/panel_data_file.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double ms_since(Clock::time_point start) {
-  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
+using bench::Clock;
+using bench::median;
+using bench::ms_since;
 
 library::PanelModel big_library() {
   std::vector<library::SubCategory> cats;

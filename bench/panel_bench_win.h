@@ -1,5 +1,5 @@
 // What the native panel's benchmarks share: the panel brought up in this process without a
-// cloud, a library of 5,000 replies in twelve categories put into its state, and the median.
+// cloud, and a library of 5,000 replies in twelve categories put into its state.
 #pragma once
 #include <windows.h>
 
@@ -10,18 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "bench_timing.h"
 #include "library/panel_model.h"
 #include "panel/native_panel_win.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 
 namespace bench {
-
-inline double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
 
 // 5,000 replies of two lines, broken by `line_break`, every seventh a favourite; the whole
 // library shown, logged in.

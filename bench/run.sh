@@ -15,12 +15,14 @@
 #                                            5,000 replies, a full pull of 5,000 replies into the float page
 #   bench/run.sh import [runs]               a 10,000-row CSV imported in the panel page in Chromium:
 #                                            reading, decoding, checking and parsing; the whole import
+#   bench/run.sh panelimport [runs]          a 10,000-row CSV read by the native panel's import: decoding,
+#                                            checking, records and rows (UTF-8 export, national code page)
 #   bench/run.sh idle [seconds]              the idle program's and the wineserver's CPU time per
 #                                            second from /proc, beside a minimal window program
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 . "$VEL_ROOT/scripts/desktop.sh"
-name="${1:?usage: bench/run.sh chat|docking|pagehost|library|pull|panelpaint|panelsearch|pages|import|idle [args]}"
+name="${1:?usage: bench/run.sh chat|docking|pagehost|library|pull|panelpaint|panelsearch|pages|import|panelimport|idle [args]}"
 shift
 "$VEL_ROOT/scripts/build"
 trap vel_stop_desktop EXIT

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "app/screen_switch.h"
+#include "app/script_transfer.h"
 #include "library/clear_and_logout.h"
 #include "library/cloud_edits.h"
 #include "library/cloud_sync.h"
@@ -68,6 +69,7 @@ void fill_panel_actions(panel::PanelRoutines& r, shell::App& application) {
   };
   r.delete_category_on_server = library::delete_category_on_server;
   r.create_team_member = library::create_sub_account;
+  fill_script_transfer(r);
   r.clear_all_scripts = clear_all;
   r.logout = log_out;
   r.open_site_page = library::open_site_page;

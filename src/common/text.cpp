@@ -41,6 +41,22 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
+std::string utf8_lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  size_t pos = 0;
+  while (pos < s.size()) {
+    const size_t start = pos;
+    if (next_code_point(s, pos)) {
+      out.append(s.substr(start, pos - start));
+    } else {
+      append_utf8(out, 0xFFFD);
+      pos = start + 1;
+    }
+  }
+  return out;
+}
+
 bool is_unicode_space(char32_t c) {
   switch (c) {
     case 0x09: case 0x0A: case 0x0B: case 0x0C: case 0x0D: case 0x20: case 0x85: case 0xA0:

@@ -13,6 +13,8 @@ bool is_valid_utf8(std::string_view s);
 // The number of characters (code points) of `s`; a byte that starts no valid character counts as
 // one.
 size_t code_point_count(std::string_view s);
+// The bytes as UTF-8 text: each byte that starts no valid sequence becomes U+FFFD.
+std::string utf8_lossy(std::string_view s);
 // Every character with the Unicode White_Space property.
 bool is_unicode_space(char32_t c);
 // Trims Unicode White_Space from both ends (input must be valid UTF-8).

@@ -24,11 +24,6 @@ cloud::ApiResult send(const PanelSyncRoutines& r, std::string_view method, std::
   return r.request(method, path, std::move(body));
 }
 
-struct FinishOnExit {
-  const ChangeMark& mark;
-  ~FinishOnExit() { mark.finish(); }
-};
-
 // One request, then its confirmation or its error text.
 void one_request(const PanelSyncRoutines& r, uint64_t session, std::string_view method, std::string_view path,
                  std::optional<json> body, std::string_view confirmation, const ChangeMark& done) {

@@ -27,12 +27,6 @@ cloud::ApiResult send(const PanelSyncRoutines& r, std::string_view method, std::
   return r.request(method, path, std::move(body));
 }
 
-// The change's request has its answer, whatever became of it afterwards.
-struct FinishOnExit {
-  const ChangeMark& mark;
-  ~FinishOnExit() { mark.finish(); }
-};
-
 }  // namespace
 
 void set_panel_sync_routines(PanelSyncRoutines routines) {

@@ -57,6 +57,13 @@ class ChangeMark {
   std::shared_ptr<State> state_;
 };
 
+// Finishes the mark when it goes out of scope: the change's request has its answer, whatever
+// became of it afterwards.
+struct FinishOnExit {
+  const ChangeMark& mark;
+  ~FinishOnExit() { mark.finish(); }
+};
+
 // The worker bodies, each with the routines and the session number its starter took.
 void pull_worker(const PanelSyncRoutines& r, uint64_t session);
 void account_worker(const PanelSyncRoutines& r, uint64_t session);

@@ -1,19 +1,23 @@
-// The panel's clear-all and log-out pressed on its real management page, wired as the program
-// wires them, against the local cloud: Yes to the clear empties the list, the data file and the
-// server; Yes to the log-out leaves no session file and no data file and shows the log-in window.
+// The panel's clear-all, log-out, export and import pressed on its real management page, wired as
+// the program wires them, against the local cloud: Yes to the clear empties the list, the data file
+// and the server; Yes to the log-out leaves no session file and no data file and shows the log-in
+// window; an export saved through the real dialog comes back through the import.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <chrono>
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "app/panel_actions.h"
 #include "app/panel_inbox.h"
 #include "common/file.h"
+#include "common/text_win.h"
 #include "library/cloud_sync.h"
 #include "library/panel_client.h"
 #include "library/panel_document.h"
@@ -129,19 +133,56 @@ struct PanelActionsCloud : ::testing::Test {
     return std::nullopt;
   }
   // Opens the management page, scrolled to the end when it must be, and presses the action of
-  // `kind`, answering the question with `button`.
-  void press_tile(panel::ActionKind kind, int button) {
+  // `kind` while `answer` deals with the boxes and dialogs it opens.
+  void press(panel::ActionKind kind, std::function<void()> answer) {
     std::optional<POINT> at = shown_at(kind, 0);
     if (!at) at = shown_at(kind, 1 << 20);  // the page lowers it to its end
     ASSERT_TRUE(at) << "the page shows the action";
-    std::thread answer([button] {
-      if (HWND box = testing_support::wait_for_dialog()) SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
-    });
+    std::thread answering(std::move(answer));
     PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(at->x, at->y));
     PostMessageW(panel, WM_LBUTTONUP, 0, MAKELPARAM(at->x, at->y));
-    answer.join();
+    answering.join();
+  }
+  // The same, answering the question with `button`.
+  void press_tile(panel::ActionKind kind, int button) {
+    press(kind, [button] {
+      if (HWND box = testing_support::wait_for_dialog()) SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+    });
+  }
+  std::string toast() {
+    SendMessageW(panel, WM_NULL, 0, 0);
+    return panel::PANEL_STATE.get()->toast_text.value_or("");
   }
 };
+
+std::string window_text(HWND h) {
+  wchar_t text[1024] = {};
+  GetWindowTextW(h, text, 1024);
+  return vel::narrow(text);
+}
+
+// What a file dialog offered before the test typed `path` into it and pressed OK.
+struct FileDialogSeen {
+  std::string name;
+  std::vector<std::string> filters;
+};
+FileDialogSeen type_into_file_dialog(HWND dialog, const std::wstring& path) {
+  constexpr int kFilterBox = 0x470;  // cmb1: the file-type list
+  FileDialogSeen seen;
+  Sleep(300);  // let the dialog fill its controls
+  HWND edit = testing_support::file_name_edit(dialog);
+  if (!edit) return seen;
+  seen.name = window_text(edit);
+  HWND filter = GetDlgItem(dialog, kFilterBox);
+  for (int i = 0, n = static_cast<int>(SendMessageW(filter, CB_GETCOUNT, 0, 0)); i < n; ++i) {
+    wchar_t item[256] = {};
+    SendMessageW(filter, CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item));
+    seen.filters.push_back(vel::narrow(item));
+  }
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+  PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+  return seen;
+}
 
 TEST_F(PanelActionsCloud, ClearAnsweredYesEmptiesTheListTheFileAndTheServer) {
   press_tile(panel::ActionKind::ClearScripts, IDYES);
@@ -166,6 +207,56 @@ TEST_F(PanelActionsCloud, LogoutAnsweredYesLeavesNoSessionNoLibraryAndShowsTheLo
   EXPECT_EQ(rows(), 0u);
   EXPECT_TRUE(wait_until([&] { return shell::window_exists(s->app(), "login"); }, 10s)) << "the log-in window";
   EXPECT_EQ(server_total(), 3) << "a log-out deletes nothing on the server";
+}
+
+// The whole round: the export through the real save dialog (a name typed without extension, the
+// overwrite question answered Yes), then that file imported through the real open dialog and the
+// question answered Yes; the rows reach the server one by one, and the pull behind the import's
+// end brings every one of them into the list, however long the import took.
+TEST_F(PanelActionsCloud, ExportThenImportThroughTheRealDialogs) {
+  testing_support::TempDir dir("vel-transfer");
+  const std::filesystem::path saved = dir.path / L"话术表.csv";
+  testing_support::write_file(saved, "an older file");
+  FileDialogSeen save_seen;
+  bool overwrite_asked = false;
+  press(panel::ActionKind::ExportScripts, [&] {
+    HWND dialog = testing_support::wait_for_dialog();
+    if (!dialog) return;
+    save_seen = type_into_file_dialog(dialog, (dir.path / L"话术表").wstring());
+    if (HWND question = testing_support::wait_for_dialog(dialog)) {
+      overwrite_asked = true;
+      PostMessageW(question, WM_COMMAND, IDYES, 0);
+    }
+  });
+  EXPECT_EQ(save_seen.name, "话术导出.csv");
+  EXPECT_EQ(save_seen.filters, (std::vector<std::string>{"CSV / JSON", "所有文件"}));
+  EXPECT_TRUE(overwrite_asked);
+  const std::string path = vel::narrow(saved.native());
+  EXPECT_TRUE(wait_until([&] { return toast() == "已导出 3 条到 " + path; }, 10s)) << toast();
+  EXPECT_EQ(vel::read_whole_file(saved).bytes,
+            "\xEF\xBB\xBF\"标题\",\"一级导航\",\"二级分类\",\"内容\",\"收藏\"\r\n"
+            "\"话术0\",\"工作\",\"售前\",\"内容\",\"否\"\r\n"
+            "\"话术1\",\"工作\",\"售前\",\"内容\",\"否\"\r\n"
+            "\"话术2\",\"工作\",\"售前\",\"内容\",\"否\"\r\n");
+
+  // Each row's request waits half a second: the import outlasts the usual resync delay.
+  cloud.fault({{"path", "/replies"}, {"method", "POST"}, {"delay_ms", 500}, {"times", 3}});
+  FileDialogSeen open_seen;
+  std::string question;
+  press(panel::ActionKind::ImportScripts, [&] {
+    HWND dialog = testing_support::wait_for_dialog();
+    if (!dialog) return;
+    open_seen = type_into_file_dialog(dialog, saved.wstring());
+    if (HWND box = testing_support::wait_for_dialog(dialog)) {
+      question = window_text(GetDlgItem(box, 0xFFFF));
+      SendMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
+    }
+  });
+  EXPECT_EQ(open_seen.name, "");
+  EXPECT_EQ(question, "导入 3 条话术到云端？");
+  EXPECT_TRUE(wait_until([&] { return toast() == "导入完成：成功 3 条，失败 0 条"; }, 20s)) << toast();
+  EXPECT_EQ(server_total(), 6);
+  EXPECT_TRUE(wait_until([&] { return rows() == 6; }, 10s)) << "the list shows " << rows();
 }
 
 }  // namespace
