@@ -228,6 +228,12 @@ TEST_F(PanelInput, APressOnARowsSendSendsThatRowOnceEvenWhenDoubleClicked) {
 }
 
 TEST_F(PanelInput, ATitleBandDragMovesByThePointerAndEndsWhenTheCaptureGoes) {
+  // The real pointer is parked off the panel first: a window that moves under the pointer gets
+  // a move with the real, released buttons, which would end this drag made of posted messages.
+  // Only the foreground process's warp reaches the display's pointer.
+  SetForegroundWindow(panel);
+  SetCursorPos(0, 0);
+  sync();
   const RECT start = window_rect();
   PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 20));
   PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(130, 35));
