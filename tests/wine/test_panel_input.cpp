@@ -541,6 +541,15 @@ struct PanelDialogs : PanelInput {
       return a.kind == panel::ActionKind::PickOption && a.text() == value;
     });
   }
+  // A press that asks a question, answered with `button` by a watcher: the question's text, empty
+  // when no box showed.
+  std::wstring press_and_answer(POINT at, int button) {
+    testing_support::BoxAnswerer answer(button);
+    press(at);
+    answer.join();
+    sync();
+    return answer.found ? answer.text : std::wstring();
+  }
   void wheel_down() {
     PostMessageW(panel, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(200, 300));
   }
@@ -644,24 +653,11 @@ TEST_F(PanelDialogs, DeletionsWaitForTheAnswerOfTheQuestionBox) {
   const std::optional<POINT> category = mark("c0"), member = mark("acc:5");
   ASSERT_TRUE(category && member);
   const size_t scripts = state().model.templates.size();
-  {
-    testing_support::BoxAnswerer no(IDNO);
-    press(*category);
-    no.join();
-    ASSERT_TRUE(no.found);
-    EXPECT_EQ(no.text, L"确定删除分类「分类0」及其中 3 条话术？\n\n此操作不可撤销。");
-  }
-  sync();
+  EXPECT_EQ(press_and_answer(*category, IDNO), L"确定删除分类「分类0」及其中 3 条话术？\n\n此操作不可撤销。");
   EXPECT_EQ(state().model.sub_cats.size(), 2u) << "No changes nothing";
   EXPECT_EQ(state().model.templates.size(), scripts);
   EXPECT_TRUE(server_calls().empty());
-  {
-    testing_support::BoxAnswerer yes(IDYES);
-    press(*category);
-    yes.join();
-    ASSERT_TRUE(yes.found);
-  }
-  sync();
+  EXPECT_FALSE(press_and_answer(*category, IDYES).empty());
   EXPECT_EQ(state().model.sub_cats.size(), 1u);
   EXPECT_EQ(state().model.templates.size(), 0u) << "its scripts went with it";
   EXPECT_EQ(server_calls(), std::vector<std::string>{"delete_category(100)"});
@@ -669,14 +665,7 @@ TEST_F(PanelDialogs, DeletionsWaitForTheAnswerOfTheQuestionBox) {
   paint();
   const std::optional<POINT> member_now = mark("acc:5");
   ASSERT_TRUE(member_now);
-  {
-    testing_support::BoxAnswerer yes(IDYES);
-    press(*member_now);
-    yes.join();
-    ASSERT_TRUE(yes.found);
-    EXPECT_EQ(yes.text, L"确定删除该子账号？\n\n（不退款，工号不回收）");
-  }
-  sync();
+  EXPECT_EQ(press_and_answer(*member_now, IDYES), L"确定删除该子账号？\n\n（不退款，工号不回收）");
   EXPECT_EQ(server_calls(), (std::vector<std::string>{"delete_category(100)", "delete_member(5)"}));
   EXPECT_EQ(state().sub_accounts.size(), 1u) << "shown until the next account refresh";
   state().account.reset();
