@@ -60,6 +60,15 @@ void fill_panel_actions(panel::PanelRoutines& r, shell::App& application) {
   r.save_panel_data = [a](const panel::PanelModel& model) { library::save_panel_data(a, model); };
   r.resync_later = [] { library::resync_later(); };
   r.delete_reply_on_server = library::delete_reply_on_server;
+  r.save_reply_on_server = [](std::string local_id, std::optional<int64_t> cloud_id, std::string title,
+                              std::string content, int64_t category_id) {
+    library::save_reply_on_server(std::move(local_id), cloud_id, title, content, category_id);
+  };
+  r.create_category_on_server = [](std::string name, std::string group) {
+    library::create_category_on_server(name, group);
+  };
+  r.delete_category_on_server = library::delete_category_on_server;
+  r.create_team_member = library::create_sub_account;
   fill_script_transfer(r);
   r.clear_all_scripts = clear_all;
   r.logout = log_out;

@@ -25,6 +25,15 @@ std::optional<char32_t> next_code_point(std::string_view s, size_t& pos) {
   return cp;
 }
 
+size_t code_point_count(std::string_view s) {
+  size_t n = 0;
+  for (size_t pos = 0; pos < s.size(); ++n) {
+    const size_t at = pos;
+    if (!next_code_point(s, pos) || pos <= at) pos = at + 1;
+  }
+  return n;
+}
+
 bool is_valid_utf8(std::string_view s) {
   size_t pos = 0;
   while (pos < s.size())

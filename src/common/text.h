@@ -10,6 +10,9 @@ namespace vel {
 // Decodes one code point at `pos`, advancing it; nullopt on malformed UTF-8.
 std::optional<char32_t> next_code_point(std::string_view s, size_t& pos);
 bool is_valid_utf8(std::string_view s);
+// The number of characters (code points) of `s`; a byte that starts no valid character counts as
+// one.
+size_t code_point_count(std::string_view s);
 // The bytes as UTF-8 text: each byte that starts no valid sequence becomes U+FFFD.
 std::string utf8_lossy(std::string_view s);
 // Every character with the Unicode White_Space property.

@@ -32,6 +32,11 @@ void clear_clip(Canvas& c) { c.ops.emplace_back(ClipOp{std::nullopt}); }
 
 void record_region(Canvas& c, PanelAction action, PanelRect rect) { c.regions.push_back({std::move(action), rect}); }
 
+void record_region_inside(Canvas& c, PanelAction action, PanelRect rect, const PanelRect& area) {
+  const PanelRect kept = intersect(rect, area);
+  if (!is_empty(kept)) record_region(c, std::move(action), kept);
+}
+
 PanelRect intersect(const PanelRect& a, const PanelRect& b) {
   return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
 }

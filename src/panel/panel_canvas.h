@@ -77,6 +77,9 @@ void clip_to(Canvas& c, PanelRect rect);
 void clear_clip(Canvas& c);
 // Appends a region over `rect` (the action is taken over).
 void record_region(Canvas& c, PanelAction action, PanelRect rect);
+// Appends a region over the part of `rect` inside `area`, none when they do not meet: for content
+// drawn under a clip, which must not take presses where it does not show.
+void record_region_inside(Canvas& c, PanelAction action, PanelRect rect, const PanelRect& area);
 // The part of `a` inside `b`; empty (left >= right or top >= bottom) when they do not meet.
 PanelRect intersect(const PanelRect& a, const PanelRect& b);
 bool is_empty(const PanelRect& r);

@@ -103,7 +103,9 @@ void delete_reply(PanelState& s, size_t row, const DispatchPorts& p) {
   library::remove_template(s.model, reply->id);
   library::refilter_templates(s.model);
   save(p, s);
-  if (p.resync_later) p.resync_later();
+  // The server's deletion brings its own resync, timed from its answer; a second one, timed from
+  // now, could pull the reply back while the deletion is still on its way.
+  if (!reply->_cloudId && p.resync_later) p.resync_later();
 }
 
 void toggle_snap(PanelState& s, const DispatchPorts& p) {

@@ -41,7 +41,7 @@ struct DispatchPorts {
   // Boxes and toasts.
   std::function<bool(std::string_view question)> confirm;
   std::function<void(std::string_view text)> toast;
-  // The data file, the resync and the reply's deletion on the server.
+  // The data file, the resync and the reply's deletion on the server (followed by its own resync).
   std::function<void(const PanelModel&)> save;
   std::function<void()> resync_later;
   std::function<void(int64_t cloud_id)> delete_reply_on_server;

@@ -6,6 +6,8 @@
 #include "panel/inline_edit_win.h"
 #include "panel/native_panel_win.h"
 #include "panel/panel_boxes.h"
+#include "panel/panel_dialogs_win.h"
+#include "panel/panel_options.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_toast_win.h"
@@ -42,6 +44,19 @@ DispatchPorts panel_dispatch_ports() {
   p.minimise_window = [] { ShowWindow(PANEL_HWND.load(), SW_MINIMIZE); };
   p.hide_window = [] { ShowWindow(PANEL_HWND.load(), SW_HIDE); };
   p.hide_inline_edits = [] { hide_inline_edits(); };
+  p.open_category_dialog = [](PanelState& s, std::string group) { open_category_dialog(s, std::move(group), {}); };
+  p.save_script_dialog = [](PanelState& s, std::optional<std::string> id) {
+    save_script_dialog(s, std::move(id), panel_dialog_ports());
+  };
+  p.save_category_dialog = [](PanelState& s, std::optional<std::string> id) {
+    save_category_dialog(s, std::move(id), panel_dialog_ports());
+  };
+  p.submit_sub_account_dialog = [](PanelState& s) { submit_sub_account_dialog(s, panel_dialog_ports()); };
+  p.delete_category = [](PanelState& s, std::string id) { delete_category(s, id, panel_dialog_ports()); };
+  p.delete_sub_account = [](PanelState& s, int64_t id) { delete_sub_account(s, id, panel_dialog_ports()); };
+  // The list opens on its field as the last paint drew it.
+  p.open_option_list = [](PanelState& s, std::string field) { open_option_list(s, field, HIT_REGIONS); };
+  p.pick_option = [](PanelState& s, std::string value) { pick_option(s, std::move(value)); };
   p.double_click_ms = GetDoubleClickTime();
   return p;
 }

@@ -16,12 +16,6 @@ std::string_view form_text(const PanelState& state, std::string_view field) {
   return it == state.form.end() ? std::string_view{} : std::string_view{it->second};
 }
 
-// A region kept only where it lies inside the list area.
-void record_inside(Canvas& c, PanelAction action, PanelRect rect, const PanelRect& area) {
-  const PanelRect kept = intersect(rect, area);
-  if (!is_empty(kept)) record_region(c, std::move(action), kept);
-}
-
 void draw_empty_state(Canvas& c, int32_t width, int32_t lt) {
   const int32_t top = lt + px(c, 40);
   draw_text(c, "📭", {0, top, width, top + px(c, 30)}, palette::kFaint, kFontIcon, text_format::kCentredTop);
@@ -50,15 +44,15 @@ void draw_row(Canvas& c, const PanelState& state, int32_t k, int32_t top, int32_
   draw_text(c, preview_text(script.content),
             {px(c, 10) + px(c, 10), top + px(c, 26), right - px(c, 10), bottom - px(c, 2)}, palette::kSecondary,
             kFontBody, text_format::kWrapped);
-  record_inside(c, PanelAction::at(ActionKind::SelectRow, index), row, area);
+  record_region_inside(c, PanelAction::at(ActionKind::SelectRow, index), row, area);
 
   // The links come after the row, so they take the press over it.
   const PanelRect paste{right - px(c, 30), top + px(c, 4), right - px(c, 6), top + px(c, 24)};
   draw_text(c, "复制", paste, palette::kAccent, kFontSmall, text_format::kCentred);
-  record_inside(c, PanelAction::at(ActionKind::PasteReply, index), paste, area);
+  record_region_inside(c, PanelAction::at(ActionKind::PasteReply, index), paste, area);
   const PanelRect send{right - px(c, 58), top + px(c, 4), right - px(c, 34), top + px(c, 24)};
   draw_text(c, "发送", send, palette::kAccent, kFontSmall, text_format::kCentred);
-  record_inside(c, PanelAction::at(ActionKind::SendReply, index), send, area);
+  record_region_inside(c, PanelAction::at(ActionKind::SendReply, index), send, area);
 }
 
 }  // namespace

@@ -44,10 +44,7 @@ struct Content {
   Canvas& c;
   PanelRect visible;
 
-  void region(PanelAction action, PanelRect rect) {
-    const PanelRect kept = intersect(rect, visible);
-    if (!is_empty(kept)) record_region(c, std::move(action), kept);
-  }
+  void region(PanelAction action, PanelRect rect) { record_region_inside(c, std::move(action), rect, visible); }
   // A button drawn by the shared primitive, its region then cut to what shows.
   void button(PanelRect rect, std::string_view label, PanelAction action, Colour fill, Colour text) {
     draw_button(c, rect, label, std::move(action), fill, text, kFontBody);

@@ -1,9 +1,11 @@
 // The paint's drawing order over the client area.
 #include "panel/panel_paint.h"
 
+#include "panel/panel_ai_page.h"
+#include "panel/panel_dialog_box.h"
 #include "panel/panel_list_page.h"
+#include "panel/panel_options.h"
 #include "panel/panel_title_bar.h"
-#include "panel/panel_widgets.h"
 
 namespace panel {
 
@@ -13,9 +15,7 @@ void layout_panel(PanelState& state, PanelSize client, Canvas& canvas, SteadyTim
   if (state.tab == 0) {
     draw_list_page(canvas, state, client);
   } else {
-    // The toolbox's own content has no painter yet: its page keeps the tab bar and the footer.
-    draw_tab_bar(canvas, state, client.width, px(canvas, kTitleBarPx));
-    draw_footer(canvas, state, client.width, client.height);
+    draw_ai_page(canvas, state, client);
   }
   if (state.manage_open) {
     // The page is opaque below the title bar: a press there that hits none of its own
@@ -24,6 +24,8 @@ void layout_panel(PanelState& state, PanelSize client, Canvas& canvas, SteadyTim
                   {0, px(canvas, kTitleBarPx), client.width, client.height});
     if (routines.paint_manage_page) routines.paint_manage_page(canvas, state, client);
   }
+  draw_dialog(canvas, state, client);
+  if (state.option_open) draw_option_list(canvas, state, client.height);
   draw_toast(canvas, state, client, now);
 }
 

@@ -8,9 +8,10 @@
 
 namespace panel {
 
-// The whole client area, bottom layer first; clickable controls record their regions in the
-// order drawn, so what lies on top comes later. Lowers the page's scroll offset to what the
-// rows allow and drops an expired toast. The management page is drawn through the routines.
+// The whole client area, bottom layer first: the page of the tab, the management page, the
+// dialog, the open option list, the toast. Clickable controls record their regions in the order
+// drawn, so what lies on top comes later. Lowers the scroll offsets to what the content allows
+// and drops an expired toast. The management page is drawn through the routines.
 void layout_panel(PanelState& state, PanelSize client, Canvas& canvas, SteadyTime now, const PanelRoutines& routines);
 
 }  // namespace panel

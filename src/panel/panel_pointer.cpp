@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "panel/panel_options.h"
 #include "panel/panel_style.h"
 
 namespace panel {
@@ -55,6 +56,7 @@ int32_t* wheel_target(PanelState& s) {
 }
 
 bool apply_wheel(PanelState& s, int16_t delta, double dpi) {
+  if (s.option_open) return scroll_option_list(s, delta, dpi);
   int32_t* offset = wheel_target(s);
   if (!offset) return false;
   const int64_t step = scale_px(kWheelStepPx, dpi);

@@ -35,8 +35,9 @@ Press plan_press(const HitRegions& regions, int32_t x, int32_t y, double dpi);
 // The scroll offset a wheel turn moves: the management page's when it is open, else the AI
 // page's on the AI tab, else the list's. None while an option list is open.
 int32_t* wheel_target(PanelState& state);
-// One wheel message: 48 px up for a positive delta, down for any other, never below 0. True when
-// the panel must be repainted (not while an option list is open).
+// One wheel message: 48 px up for a positive delta, down for any other, never below 0. While an
+// option list is open it moves only the rows of a list too tall to show whole, and nothing else.
+// True when the panel must be repainted.
 bool apply_wheel(PanelState& state, int16_t delta, double dpi);
 
 }  // namespace panel

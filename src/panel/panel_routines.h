@@ -19,6 +19,11 @@ namespace panel {
 struct Canvas;
 struct PanelState;
 
+// A reply saved on the server, followed by its resync: `local_id` names the panel's copy; a PUT
+// with the reply's server id, else a POST, into the category of that server id.
+using SaveReplyOnServer = std::function<void(std::string local_id, std::optional<int64_t> cloud_id, std::string title,
+                                             std::string content, int64_t category_cloud_id)>;
+
 struct PanelRoutines {
   // Kept by the first show; the data file and the shared states are reached through it.
   shell::App* app = nullptr;
@@ -50,8 +55,16 @@ struct PanelRoutines {
   std::function<void(const PanelModel&)> save_panel_data;
   // One pull of the whole library shortly after a change.
   std::function<void()> resync_later;
-  // Starts deleting a reply on the server; the result arrives through the inbox.
+  // Starts deleting a reply on the server, followed by its resync; the result arrives through the
+  // inbox.
   std::function<void(int64_t cloud_id)> delete_reply_on_server;
+  // The dialogs' and deletions' changes on the server, each followed by its own resync; results
+  // arrive through the inbox. A reply saved, a category created in a group, a category deleted,
+  // a team member created.
+  SaveReplyOnServer save_reply_on_server;
+  std::function<void(std::string name, std::string group_id)> create_category_on_server;
+  std::function<void(int64_t cloud_id)> delete_category_on_server;
+  std::function<void(std::string name, std::string password)> create_team_member;
   // The management page's tiles and the log-out, each with its own boxes, toasts and workers.
   std::function<void(PanelState&)> export_scripts_csv;
   std::function<void(PanelState&)> import_scripts_file;

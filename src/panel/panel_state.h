@@ -27,6 +27,7 @@ struct PanelState {
   std::string option_field;
   std::vector<OptionItem> option_items;
   PanelRect option_anchor;
+  int32_t option_scroll = 0;  // how far a list taller than the client area is scrolled up
   PanelDialog dialog;
 
   // AI tools.

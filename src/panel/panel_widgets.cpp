@@ -20,11 +20,7 @@ std::string_view form_text(const PanelState& state, std::string_view field) {
 
 std::string masked(std::string_view text) {
   std::string out;
-  for (size_t pos = 0; pos < text.size();) {
-    const size_t at = pos;
-    if (!vel::next_code_point(text, pos) || pos <= at) pos = at + 1;
-    out += kMaskCharacter;
-  }
+  for (size_t n = vel::code_point_count(text); n > 0; --n) out += kMaskCharacter;
   return out;
 }
 

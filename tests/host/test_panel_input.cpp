@@ -365,7 +365,8 @@ TEST(PanelDispatch, DeletingAReply) {
     s.model.selected = 0;
     Recorder r;
     dispatch(s, r, PanelAction::at(ActionKind::DeleteReply, 0));
-    EXPECT_EQ(r.calls, (std::vector<std::string>{"confirm(确定删除话术「问候」？)", "delete_reply(1)", "save", "resync"}));
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"confirm(确定删除话术「问候」？)", "delete_reply(1)", "save"}))
+        << "the deletion's own resync and no second one";
     EXPECT_EQ(ids(s.model), (std::vector<std::string>{"srv_2", "srv_3", "local_4"}));
     EXPECT_EQ(s.model.visible.size(), 3u);
     EXPECT_EQ(s.model.selected, -1);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Screenshots of the floating ball, of the tray menu on the test desktop and of the native
-# panel's scenes at 96 and 144 DPI (its back buffer, since at 144 it is taller than the screen),
-# kept in build/artifacts/ and checked against the pictures they should show.
+# panel's scenes (list, management page, AI toolbox, dialogs, option list) at 96 and 144 DPI
+# (its back buffer, since at 144 it is taller than the screen), kept in build/artifacts/ and
+# checked against the pictures they should show.
 # Needs the desktop of scripts/test (DISPLAY and a running wineserver).
 set -uo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../../scripts/env.sh"
@@ -147,6 +148,25 @@ for dpi in 96 144; do
   check "panel at $dpi: no thumb at the top of a page that fits" test "$(near "$art/panel-manage-logged-out-$dpi.png" '#D0D0D0' 1% "$(px 4)x$(px 590)+$(px 374)+$(px 90)")" -le 5
   check "panel at $dpi: the thumb at the end" test "$(near "$art/panel-manage-end-$dpi.png" '#D0D0D0' 1% "$(px 4)x$(px 590)+$(px 374)+$(px 90)")" -ge "$(px 100)"
   check "panel at $dpi: the band at the end" test "$(near "$art/panel-manage-end-$dpi.png" '#F7F7FB' 0.3% "$(px 300)x$(px 38)+$(px 0)+$(px 47)")" -ge "$(px 7000)"
+  # The AI toolbox: each tool's chip lit, the pale run button while busy, the cards, the message.
+  for scene in ai-smart ai-polish ai-moments ai-busy ai-results ai-error dialog-script dialog-category dialog-member options-over-dialog; do
+    check "panel $scene at $dpi: $want picture" test "$(identify -format '%wx%h' "$art/panel-$scene-$dpi.png" 2>/dev/null)" = "$want"
+  done
+  chip=0
+  for scene in ai-smart ai-polish ai-moments; do
+    check "panel at $dpi: $scene's tool chip lit" test "$(near "$art/panel-$scene-$dpi.png" '#667EEA' 1% "$(px 100)x$(px 20)+$(px $((15 + 121 * chip)))+$(px 92)")" -ge "$(px 1200)"
+    chip=$((chip + 1))
+  done
+  check "panel at $dpi: the busy run button" test "$(near "$art/panel-ai-busy-$dpi.png" '#B9BFEC' 1% "$(px 360)x$(px 34)+$(px 10)+$(px 302)")" -ge "$(px 8000)"
+  check "panel at $dpi: three result cards" test "$(near "$art/panel-ai-results-$dpi.png" '#FAFAFE' 0.3%)" -ge "$(px 30000)"
+  check "panel at $dpi: the error message" test "$(near "$art/panel-ai-error-$dpi.png" '#E04F4F' 8%)" -ge 40
+  check "panel at $dpi: no cards with the error" test "$(near "$art/panel-ai-error-$dpi.png" '#FAFAFE' 0.3%)" -le 5
+  # The dialogs cover the title bar with their backdrop; the list opens over the dialog.
+  for scene in dialog-script dialog-category dialog-member options-over-dialog; do
+    check "panel at $dpi: $scene over the backdrop" test "$(near "$art/panel-$scene-$dpi.png" '#EEEEF2' 0.3%)" -ge "$(px 40000)" -a \
+      "$(near "$art/panel-$scene-$dpi.png" '#667EEA' 1% "1x$(px 40)+0+0")" -le 2
+  done
+  check "panel at $dpi: the hovered option row" test "$(near "$art/panel-options-over-dialog-$dpi.png" '#F2F3FB' 0.3%)" -ge "$(px 3000)"
   # A row's context menu as the screen shows it: nine entries and three separators.
   menu_pic="$art/panel-menu-$dpi.png"
   bands=$(menu_bands "$menu_pic")

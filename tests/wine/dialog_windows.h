@@ -1,9 +1,12 @@
 // Finds the dialog windows this process shows (a save dialog, its questions), for tests that
-// answer them from a watcher thread, and the save dialog's file-name box.
+// answer them from a watcher thread, the save dialog's file-name box, and a watcher that answers
+// the next message box.
 #pragma once
 #include <windows.h>
 
 #include <cwchar>
+#include <string>
+#include <thread>
 
 namespace testing_support {
 
@@ -62,5 +65,36 @@ inline HWND file_name_edit(HWND dialog) {
       reinterpret_cast<LPARAM>(&found));
   return found;
 }
+
+// Answers the next dialog of this process with `button` from a thread of its own, and keeps what
+// the box showed. Read the fields after join().
+struct BoxAnswerer {
+  bool found = false;
+  std::wstring caption;
+  std::wstring text;  // the message, its CR LF pairs as LF
+  bool has_cancel = true;
+  std::thread watcher;
+
+  explicit BoxAnswerer(int button)
+      : watcher([this, button] {
+          HWND box = wait_for_dialog();
+          if (!box) return;
+          found = true;
+          wchar_t buffer[1024] = {};
+          GetWindowTextW(box, buffer, 1024);
+          caption = buffer;
+          GetDlgItemTextW(box, 0xFFFF, buffer, 1024);  // the message's static control
+          for (const wchar_t* c = buffer; *c; ++c)
+            if (*c != L'\r') text.push_back(*c);
+          has_cancel = GetDlgItem(box, IDCANCEL) != nullptr;
+          SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+        }) {}
+  BoxAnswerer(const BoxAnswerer&) = delete;
+  BoxAnswerer& operator=(const BoxAnswerer&) = delete;
+  void join() {
+    if (watcher.joinable()) watcher.join();
+  }
+  ~BoxAnswerer() { join(); }
+};
 
 }  // namespace testing_support

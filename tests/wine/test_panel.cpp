@@ -577,25 +577,6 @@ TEST(PanelPaint, PaintsLeaveNoObjectsBehind) {
 
 // Answers the first question box of this process with `button` once it shows; its caption
 // and buttons are noted.
-struct BoxAnswerer {
-  std::atomic<bool> found{false}, titled{false}, has_cancel{true};
-  std::thread watcher;
-  explicit BoxAnswerer(int button)
-      : watcher([this, button] {
-          HWND box = testing_support::wait_for_dialog();
-          if (!box) return;
-          found = true;
-          wchar_t caption[64] = {};
-          GetWindowTextW(box, caption, 64);
-          titled = std::wstring(caption) == L"Tessavine";
-          has_cancel = GetDlgItem(box, IDCANCEL) != nullptr;
-          SendMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
-        }) {}
-  ~BoxAnswerer() {
-    if (watcher.joinable()) watcher.join();
-  }
-};
-
 TEST(PanelBoxes, AQuestionIsAnsweredYesOrNo) {
   ASSERT_NE(shown_panel(), nullptr);  // the first show puts the system's box in place
   struct Case {
@@ -606,11 +587,11 @@ TEST(PanelBoxes, AQuestionIsAnsweredYesOrNo) {
     SCOPED_TRACE(c.button);
     bool answer = !c.yes;
     {
-      BoxAnswerer answerer(c.button);
+      testing_support::BoxAnswerer answerer(c.button);
       answer = panel::confirm_box("确定清空全部话术吗？");
-      answerer.watcher.join();
+      answerer.join();
       EXPECT_TRUE(answerer.found) << "no box showed";
-      EXPECT_TRUE(answerer.titled);
+      EXPECT_EQ(answerer.caption, L"Tessavine");
       EXPECT_FALSE(answerer.has_cancel) << "Yes or No only";
     }
     EXPECT_EQ(answer, c.yes);

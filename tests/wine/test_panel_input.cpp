@@ -3,7 +3,9 @@
 // title-band drag and what ends it, the wheel under an option list, the cursor by what lies
 // under it, the tick's toast expiry while hidden, typing in the search box with Enter, Down and
 // Up, the inline edits over fields (both texts kept, the caret at the end, the masked password,
-// a text over the typing limit), and a press right after the rows changed.
+// a text over the typing limit), a press right after the rows changed, and the dialogs and option
+// lists: their backdrop and frame take the presses they cover, a category far down a long list is
+// picked after the wheel, and deletions wait for the answer of a real question box.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,6 +28,8 @@
 #include "panel/panel_boxes.h"
 #include "panel/panel_canvas.h"
 #include "panel/panel_inbox.h"
+#include "panel/panel_manage_page.h"
+#include "panel/panel_options.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_widgets.h"
@@ -115,6 +120,12 @@ TEST_F(PanelInput, APressOnARowsSendSendsThatRowOnceEvenWhenDoubleClicked) {
 }
 
 TEST_F(PanelInput, ATitleBandDragMovesByThePointerAndEndsWhenTheCaptureGoes) {
+  // The real pointer is parked off the panel first: a window that moves under the pointer gets
+  // a move with the real, released buttons, which would end this drag made of posted messages.
+  // Only the foreground process's warp reaches the display's pointer.
+  SetForegroundWindow(panel);
+  SetCursorPos(0, 0);
+  sync();
   const RECT start = window_rect();
   PostMessageW(panel, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 20));
   PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(130, 35));
@@ -359,6 +370,201 @@ TEST_F(PanelInput, APressRightAfterTheRowsChangedHitsTheNewRows) {
   const chat_lab::Report got = chat->wait_for([](const chat_lab::Report& r) { return r.enters >= 1; });
   EXPECT_EQ(got.enters, 1);
   EXPECT_EQ(got.sent, "苹果 A 的内容");
+}
+
+// What the dialogs' and deletions' routines were asked to do on the server.
+std::mutex g_server_lock;
+std::vector<std::string> g_server_calls;
+std::vector<std::string> server_calls() {
+  std::lock_guard g(g_server_lock);
+  return g_server_calls;
+}
+void note_server_call(std::string call) {
+  std::lock_guard g(g_server_lock);
+  g_server_calls.push_back(std::move(call));
+}
+
+// The panel with the real management page and recording server routines.
+struct PanelDialogs : PanelInput {
+  void adjust(panel::PanelRoutines& r) override {
+    {
+      std::lock_guard g(g_server_lock);
+      g_server_calls.clear();
+    }
+    r.paint_manage_page = panel::draw_manage_page;
+    r.delete_category_on_server = [](int64_t id) { note_server_call("delete_category(" + std::to_string(id) + ")"); };
+    r.delete_team_member = [](int64_t id) { note_server_call("delete_member(" + std::to_string(id) + ")"); };
+    r.resync_later = [] { note_server_call("resync"); };
+    r.save_panel_data = [](const panel::PanelModel&) {};
+  }
+
+  // Categories c0 to c{n-1} of the work group, each with a server id, and a script in c0.
+  void categories(size_t n) {
+    sync();
+    panel::PanelState& s = state();
+    s.model.sub_cats.clear();
+    for (size_t i = 0; i < n; ++i)
+      s.model.sub_cats.push_back({"c" + std::to_string(i), "group_work", "分类" + std::to_string(i),
+                                  static_cast<int64_t>(100 + i)});
+    library::refilter_templates(s.model);
+    paint();
+  }
+  // A new reply's dialog with its category select pressed: whether the list opened.
+  bool open_category_list() {
+    sync();
+    state().dialog = panel::PanelDialog{panel::DialogKind::ScriptEditor, std::nullopt};
+    state().form["dlg_title"] = "";
+    state().form["dlg_content"] = "";
+    state().form["dlg_sub"] = "";
+    paint();
+    const std::optional<POINT> select = centre_of([](const panel::PanelAction& a) {
+      return a.kind == panel::ActionKind::OpenOptions && a.text() == "dlg_sub";
+    });
+    if (!select) return false;
+    press(*select);
+    paint();
+    return state().option_open;
+  }
+  std::optional<panel::HitRegion> region(const std::function<bool(const panel::PanelAction&)>& match) {
+    sync();
+    for (size_t i = panel::HIT_REGIONS.size(); i-- > 0;)
+      if (match(panel::HIT_REGIONS[i].action)) return panel::HIT_REGIONS[i];
+    return std::nullopt;
+  }
+  std::optional<POINT> option_row(const std::string& value) {
+    return centre_of([&](const panel::PanelAction& a) {
+      return a.kind == panel::ActionKind::PickOption && a.text() == value;
+    });
+  }
+  // A press that asks a question, answered with `button` by a watcher: the question's text, empty
+  // when no box showed.
+  std::wstring press_and_answer(POINT at, int button) {
+    testing_support::BoxAnswerer answer(button);
+    press(at);
+    answer.join();
+    sync();
+    return answer.found ? answer.text : std::wstring();
+  }
+  void wheel_down() {
+    PostMessageW(panel, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(200, 300));
+  }
+};
+
+TEST_F(PanelDialogs, TheBackdropTakesThePressesOverTheTitleBarAndTheRows) {
+  FakeChat* chat = lab.start({});
+  ASSERT_NE(chat, nullptr);
+  categories(1);
+  const std::optional<POINT> hide = centre_of(
+      [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::HidePanel; });
+  const std::optional<POINT> send = centre_of(panel::ActionKind::SendReply, 0);
+  ASSERT_TRUE(hide && send);
+  sync();
+  state().dialog = panel::PanelDialog{panel::DialogKind::CategoryEditor, std::nullopt};
+  paint();
+  EXPECT_TRUE(testing_support::save_window_picture(panel, testing_support::artifact_path("panel-input-dialog.png")));
+  press(*hide);
+  press(*send);
+  Sleep(600);  // a send would have reached the chat by now
+  EXPECT_TRUE(panel::PANEL_VISIBLE.load()) << "× under the backdrop did not hide the panel";
+  EXPECT_TRUE(shown(panel));
+  EXPECT_EQ(chat->report().enters, 0) << "发送 under the backdrop sent nothing";
+  EXPECT_EQ(toast(), "(none)");
+  EXPECT_EQ(state().dialog.kind, panel::DialogKind::CategoryEditor);
+
+  const std::optional<POINT> cancel = centre_of(
+      [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::CancelDialog; });
+  ASSERT_TRUE(cancel);
+  press(*cancel);
+  EXPECT_EQ(state().dialog.kind, panel::DialogKind::None);
+}
+
+TEST_F(PanelDialogs, APressOnTheOptionFramesMarginReachesNothingBeneath) {
+  categories(1);
+  ASSERT_TRUE(open_category_list());
+  // The frame is the block recorded just before the rows; find a point of its margin over a
+  // control of the dialog.
+  sync();
+  const panel::HitRegions regions = panel::HIT_REGIONS;
+  size_t frame_at = regions.size();
+  for (size_t i = 0; i + 1 < regions.size(); ++i)
+    if (panel::is_block(regions[i].action) && regions[i + 1].action.kind == panel::ActionKind::PickOption) frame_at = i;
+  ASSERT_LT(frame_at, regions.size());
+  const panel::PanelRect frame = regions[frame_at].rect;
+  const auto split = regions.begin() + static_cast<std::ptrdiff_t>(frame_at);
+  const panel::HitRegions beneath(regions.begin(), split), rows(split + 1, regions.end());
+  std::optional<POINT> margin;
+  std::optional<panel::ActionKind> covered;
+  for (int32_t y = frame.top; y < frame.bottom && !margin; ++y) {
+    const int32_t x = frame.right - 2;  // the right margin, over the dialog's buttons
+    const auto hit = panel::hit_test(beneath, x, y);
+    if (!hit || panel::is_block(beneath[*hit].action) || panel::hit_test(rows, x, y)) continue;
+    margin = POINT{x, y};
+    covered = beneath[*hit].action.kind;
+  }
+  ASSERT_TRUE(margin) << "a control of the dialog lies under the frame's margin";
+  EXPECT_EQ(covered, panel::ActionKind::SubmitDialog);
+  press(*margin);
+  EXPECT_TRUE(state().option_open);
+  EXPECT_EQ(state().dialog.kind, panel::DialogKind::ScriptEditor);
+  EXPECT_EQ(toast(), "(none)") << "the submit beneath was not pressed";
+  EXPECT_TRUE(testing_support::save_window_picture(panel, testing_support::artifact_path("panel-input-options.png")));
+}
+
+TEST_F(PanelDialogs, ACategoryFarDownALongListIsPickedAfterTheWheel) {
+  categories(40);
+  ASSERT_TRUE(open_category_list());
+  sync();
+  bool last_shown = false;
+  for (const panel::HitRegion& r : panel::HIT_REGIONS)
+    last_shown |= r.action.kind == panel::ActionKind::PickOption && r.action.text() == "c39";
+  EXPECT_FALSE(last_shown) << "the last category starts below the window's bottom";
+  for (int i = 0; i < 20; ++i) wheel_down();
+  sync();
+  EXPECT_EQ(state().model.list_scroll, 0) << "the wheel moved the list's rows only";
+  const std::optional<POINT> last = option_row("c39");
+  ASSERT_TRUE(last) << "the last category scrolled into view";
+  RECT client{};
+  GetClientRect(panel, &client);
+  EXPECT_LT(last->y, client.bottom);
+  press(*last);
+  EXPECT_FALSE(state().option_open);
+  EXPECT_EQ(state().form["dlg_sub"], "c39");
+  EXPECT_EQ(state().dialog.kind, panel::DialogKind::ScriptEditor) << "the pick leaves the dialog open";
+}
+
+TEST_F(PanelDialogs, DeletionsWaitForTheAnswerOfTheQuestionBox) {
+  categories(2);
+  sync();
+  state().account = panel::AccountInfo{"13800138000", "店长", "owner", true};
+  state().sub_accounts = {{5, "1002", "小王", "active"}};
+  state().manage_open = true;
+  for (panel::ReplyTemplate& t : state().model.templates) t.subCat = "c0";
+  paint();
+  auto mark = [&](const std::string& payload) {
+    return centre_of([&](const panel::PanelAction& a) {
+      return a.kind == panel::ActionKind::DeleteManagedItem && a.text() == payload;
+    });
+  };
+  const std::optional<POINT> category = mark("c0"), member = mark("acc:5");
+  ASSERT_TRUE(category && member);
+  const size_t scripts = state().model.templates.size();
+  EXPECT_EQ(press_and_answer(*category, IDNO), L"确定删除分类「分类0」及其中 3 条话术？\n\n此操作不可撤销。");
+  EXPECT_EQ(state().model.sub_cats.size(), 2u) << "No changes nothing";
+  EXPECT_EQ(state().model.templates.size(), scripts);
+  EXPECT_TRUE(server_calls().empty());
+  EXPECT_FALSE(press_and_answer(*category, IDYES).empty());
+  EXPECT_EQ(state().model.sub_cats.size(), 1u);
+  EXPECT_EQ(state().model.templates.size(), 0u) << "its scripts went with it";
+  EXPECT_EQ(server_calls(), std::vector<std::string>{"delete_category(100)"});
+
+  paint();
+  const std::optional<POINT> member_now = mark("acc:5");
+  ASSERT_TRUE(member_now);
+  EXPECT_EQ(press_and_answer(*member_now, IDYES), L"确定删除该子账号？\n\n（不退款，工号不回收）");
+  EXPECT_EQ(server_calls(), (std::vector<std::string>{"delete_category(100)", "delete_member(5)"}));
+  EXPECT_EQ(state().sub_accounts.size(), 1u) << "shown until the next account refresh";
+  state().account.reset();
+  state().sub_accounts.clear();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Pictures of the native panel for the screenshot suite: the panel comes up as in the program,
-// is given a library of 30 replies in two groups, and each scene's back buffer (the whole client
-// area as the window shows it) is written to <folder>/panel-<scene>-<dpi>.png. Prints one line
+// is given a library of 30 replies in two groups, and each scene (the list, the management page,
+// the AI toolbox, the dialogs, an option list) has its back buffer (the whole client area as the
+// window shows it) written to <folder>/panel-<scene>-<dpi>.png. Prints one line
 // "scene <name> <width>x<height>" per picture, then "ready x y w h" with the window's rectangle
 // and keeps the last scene on screen for the given seconds. The last picture, panel-menu-<dpi>.png,
 // is the row menu of a right click as the screen shows it.
@@ -14,6 +15,7 @@
 #include "panel/native_panel_win.h"
 #include "panel/panel_action.h"
 #include "panel/panel_manage_page.h"
+#include "panel/panel_options.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
@@ -95,6 +97,15 @@ std::ptrdiff_t region_of_row(panel::ActionKind kind, size_t row) {
   for (size_t i = 0; i < panel::HIT_REGIONS.size(); ++i) {
     const panel::PanelAction& a = panel::HIT_REGIONS[i].action;
     if (a.kind == kind && a.index() == row) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+// The position of the option row that stores `value`, for a hover.
+std::ptrdiff_t region_of_option(const std::string& value) {
+  for (size_t i = 0; i < panel::HIT_REGIONS.size(); ++i) {
+    const panel::PanelAction& a = panel::HIT_REGIONS[i].action;
+    if (a.kind == panel::ActionKind::PickOption && a.text() == value) return static_cast<std::ptrdiff_t>(i);
   }
   return -1;
 }
@@ -189,8 +200,63 @@ int main(int argc, char** argv) {
          st.toast_text = "✓ 已发送：常用话术 2";
          st.toast_since = std::chrono::steady_clock::now();
        }},
-      {"pin-snap-off", [](panel::PanelState& st) {
+      // The AI toolbox: each tool, a run in progress, three cards, an error.
+      {"ai-smart", [](panel::PanelState& st) {
          st.toast_text.reset();
+         st.tab = 1;
+         st.ai_tool = 0;
+         st.ai_count_choice = 1;
+         st.form["ai_msg"] = "亲，我昨天下的单什么时候能发货？着急用，麻烦快一点。";
+         st.form["ai_identity"] = "客户";
+       }},
+      {"ai-polish", [](panel::PanelState& st) {
+         st.ai_tool = 1;
+         st.form["polish_msg"] = "这个价格真的不能再低了，你再考虑一下吧";
+         st.form["polish_style"] = "更专业正式";
+       }},
+      {"ai-moments", [](panel::PanelState& st) { st.ai_tool = 2; }},
+      {"ai-busy", [](panel::PanelState& st) {
+         st.ai_tool = 0;
+         st.ai_busy = true;
+       }},
+      {"ai-results", [](panel::PanelState& st) {
+         st.ai_busy = false;
+         st.ai_results = {
+             {"安抚式", "亲，非常理解您着急的心情，我这边马上帮您催促仓库，今天之内一定安排发出，请您放心。"},
+             {"专业式", "您好，您的订单已进入打包环节，预计今日 18 点前发出，发货后物流单号会第一时间同步给您。"},
+             {"简洁式", "今天发，放心～"},
+         };
+       }},
+      {"ai-error", [](panel::PanelState& st) {
+         st.ai_results.clear();
+         st.ai_message = "AI 请求失败：网络连接超时，请稍后重试";
+       }},
+      // The three dialogs filled in, then a category list open over the script editor.
+      {"dialog-script", [](panel::PanelState& st) {
+         st.ai_message.clear();
+         st.tab = 0;
+         st.dialog = panel::PanelDialog{panel::DialogKind::ScriptEditor, std::string("srv_1")};
+         st.form["dlg_title"] = "催发货安抚";
+         st.form["dlg_content"] = "亲，已经帮您加急处理了，\n今天一定安排发出，请您放心～";
+         st.form["dlg_sub"] = "cat_post";
+       }},
+      {"dialog-category", [](panel::PanelState& st) {
+         st.dialog = panel::PanelDialog{panel::DialogKind::CategoryEditor, std::nullopt};
+         st.form["dlg_parent"] = "group_work";
+         st.form["dlg_name"] = "物流查询";
+       }},
+      {"dialog-member", [](panel::PanelState& st) {
+         st.dialog = panel::PanelDialog{panel::DialogKind::NewSubAccount, std::nullopt};
+         st.form["sa_name0"] = "小王";
+         st.form["sa_pwd0"] = "abc123456";
+       }},
+      {"options-over-dialog", [](panel::PanelState& st) {
+         st.dialog = panel::PanelDialog{panel::DialogKind::ScriptEditor, std::nullopt};
+       }},
+      // Last, kept on screen: the list again with pinning and docking off.
+      {"pin-snap-off", [](panel::PanelState& st) {
+         st.dialog = {};
+         st.option_open = false;
          st.pinned = false;
          st.snap_on = false;
        }},
@@ -203,6 +269,13 @@ int main(int argc, char** argv) {
     if (std::string(scene.name) == "selected-hovered") {
       // The pointer over row 3: the next pass draws it hovered.
       panel::HOVER_REGION.store(region_of_row(panel::ActionKind::SelectRow, 3));
+      paint(panel);
+    }
+    if (std::string(scene.name) == "options-over-dialog") {
+      // The category select pressed as the last paint drew it, the pointer on the second row.
+      panel::open_option_list(*s, "dlg_sub", panel::HIT_REGIONS);
+      paint(panel);
+      panel::HOVER_REGION.store(region_of_option("cat_post"));
       paint(panel);
     }
     int w = 0, h = 0;
