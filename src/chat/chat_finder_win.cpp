@@ -112,14 +112,15 @@ WindowInfo read_window_shape(HWND window, DWORD pid) {
   return w;
 }
 
-// The windows of other processes worth listing, as the rules read them. Our own windows are
-// never chat windows, so they are passed over unread, and a window's names are read only once it
-// is worth listing: each read is a round trip to the wineserver or the window's thread.
+// The windows of other processes worth listing, as the rules read them. Each read of another
+// process's window is a round trip to the wineserver (or to the window's thread), so a window is
+// read only as far as it needs: its style and frame say whether it is worth listing at all, then
+// its process passes our own windows over (never chat windows), and only then are its names read.
 BOOL CALLBACK list_candidates_proc(HWND window, LPARAM param) {
-  const DWORD pid = process_of(window);
-  if (pid == vel::OWN_PID()) return TRUE;
-  WindowInfo w = read_window_shape(window, pid);
+  WindowInfo w = read_window_shape(window, 0);
   if (!worth_listing(w)) return TRUE;
+  w.pid = process_of(window);
+  if (w.pid == vel::OWN_PID()) return TRUE;
   w.title = window_title(window);
   w.class_name = window_class_name(window);
   reinterpret_cast<std::vector<WindowInfo>*>(param)->push_back(std::move(w));
