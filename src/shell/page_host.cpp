@@ -23,8 +23,10 @@ namespace {
 constexpr char kInvokePath[] = "/__shell/invoke";
 constexpr char kEventsPath[] = "/__shell/events";
 constexpr char kWindowPrefix[] = "/__w/";
-// Threads that serve connections; an event stream takes a thread of its own besides them.
+// Threads that serve connections at most; an event stream takes a thread of its own besides them.
+// A worker that has had nothing to do for a while ends, and a new one starts with the next call.
 constexpr size_t kWorkerCount = 8;
+constexpr std::chrono::milliseconds kWorkerIdleLimit{30'000};
 
 std::string make_secret() {
   std::random_device rd;  // the OS's cryptographic source on both platforms
@@ -215,7 +217,7 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   st->options = std::move(options);
   auto& srv = st->server;
   try {
-    st->workers = std::make_unique<HostWorkers>(kWorkerCount);
+    st->workers = std::make_unique<HostWorkers>(kWorkerCount, kWorkerIdleLimit);
   } catch (const std::system_error& e) {
     error = std::string("cannot start the page host's workers: ") + e.what();
     return false;

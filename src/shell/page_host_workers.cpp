@@ -1,5 +1,5 @@
-// The page host's workers: the fixed threads, the queue of waiting connections, and the
-// hand-over that gives a long-lived job a thread of its own.
+// The page host's workers: threads started as connections arrive and ended when idle, the queue of
+// waiting connections, and the hand-over that gives a long-lived job a thread of its own.
 #include "shell/page_host_workers.h"
 
 #include <algorithm>
@@ -17,32 +17,52 @@ thread_local Current t_current;
 
 }  // namespace
 
-HostWorkers::HostWorkers(size_t count) {
-  std::lock_guard g(lock_);
-  for (size_t i = 0; i < count; ++i) start_worker();
-}
+HostWorkers::HostWorkers(size_t most, std::chrono::milliseconds idle_limit) : most_(most), idle_limit_(idle_limit) {}
 
 HostWorkers::~HostWorkers() { shutdown(); }
 
-void HostWorkers::start_worker() { threads_.emplace_back([this] { work(); }); }
+void HostWorkers::start_worker() {
+  threads_.emplace_back([this] { work(); });
+  ++workers_;
+}
+
+bool HostWorkers::start_workers_owed() {
+  while (workers_ < most_ && jobs_.size() > idle_) {
+    try {
+      start_worker();
+    } catch (const std::system_error&) {
+      break;  // no thread to spare now: the workers there take the queue in turn
+    }
+    ++idle_;  // counted as waiting until it takes its job, so one job starts one worker
+  }
+  return workers_ > 0 || jobs_.empty();
+}
 
 void HostWorkers::work() {
   t_current = {this, false};
   std::unique_lock g(lock_);
   while (true) {
-    wake_.wait(g, [&] { return stopping_ || !jobs_.empty(); });
-    if (jobs_.empty()) break;  // stopping, and every queued job has been taken
+    const bool woken = wake_.wait_for(g, idle_limit_, [&] { return stopping_ || !jobs_.empty(); });
+    if (jobs_.empty()) {
+      // Stopping with every queued job taken, or idle too long: this worker ends. Once stopping,
+      // the shutdown joins every thread itself.
+      --idle_;
+      --workers_;
+      if (!woken && !stopping_) ended_.push_back(std::this_thread::get_id());
+      break;
+    }
     std::function<void()> job = std::move(jobs_.front());
     jobs_.pop_front();
+    --idle_;
     g.unlock();
     job();
     g.lock();
     if (t_current.handed) {
-      // A worker took this thread's place when the job handed it over. Once stopping, the
-      // shutdown joins every thread itself.
+      // The thread now belongs to its job, which has ended.
       if (!stopping_) ended_.push_back(std::this_thread::get_id());
       break;
     }
+    ++idle_;
   }
   t_current = {};
 }
@@ -65,6 +85,7 @@ void HostWorkers::enqueue(std::function<void()> job) {
   {
     std::lock_guard g(lock_);
     jobs_.push_back(std::move(job));
+    start_workers_owed();
   }
   wake_.notify_one();
 }
@@ -99,12 +120,13 @@ void HostWorkers::hand_over() {
   HostWorkers& pool = *current.pool;
   pool.reap();
   std::lock_guard g(pool.lock_);
-  try {
-    pool.start_worker();
-  } catch (const std::system_error&) {
-    return;  // no thread to spare: the job keeps its place among the workers
+  // The thread leaves the workers; jobs already waiting get the worker it no longer is.
+  --pool.workers_;
+  if (pool.start_workers_owed()) {
+    current.handed = true;
+    return;
   }
-  current.handed = true;
+  ++pool.workers_;  // no thread to spare and no other worker: the job keeps its place among them
 }
 
 }  // namespace shell

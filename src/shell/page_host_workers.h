@@ -1,7 +1,9 @@
-// The page host's workers: a fixed number of threads take connections in arrival order, and a
-// connection that becomes a long-lived event stream hands its thread over to itself, so open
-// streams never leave calls without a worker.
+// The page host's workers: up to a fixed number of threads take connections in arrival order,
+// started as connections arrive and ended once idle for a while, and a connection that becomes a
+// long-lived event stream hands its thread over to itself, so open streams never leave calls
+// without a worker.
 #pragma once
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -15,7 +17,9 @@ namespace shell {
 
 class HostWorkers {
  public:
-  explicit HostWorkers(size_t count);
+  // At most `most` workers at once; a worker that found no job for `idle_limit` ends, so a host
+  // nobody calls keeps no thread waiting (under Wine every thread holds about 1 MB resident).
+  HostWorkers(size_t most, std::chrono::milliseconds idle_limit);
   ~HostWorkers();
   HostWorkers(const HostWorkers&) = delete;
   HostWorkers& operator=(const HostWorkers&) = delete;
@@ -24,7 +28,7 @@ class HostWorkers {
   void enqueue(std::function<void()> job);
   // Runs the queued jobs, waits for every job (handed-over ones too) and ends the threads.
   void shutdown();
-  // Threads alive now: the fixed workers plus one per job that handed its thread over and runs.
+  // Threads alive now: the workers plus one per job that handed its thread over and runs.
   size_t threads() const;
 
   // Called inside a job that will run for long (an event stream): from now on its thread
@@ -33,15 +37,22 @@ class HostWorkers {
   static void hand_over();
 
  private:
-  void start_worker();  // with `lock_` held
+  void start_worker();        // with `lock_` held
+  // With `lock_` held: a worker for each queued job none waits for, as far as threads can be had;
+  // false when jobs wait and no worker is left to take them.
+  bool start_workers_owed();
   void work();
-  void reap();          // joins threads whose handed-over job has ended
+  void reap();                // joins threads whose worker or handed-over job has ended
 
   mutable std::mutex lock_;
   std::condition_variable wake_;
   std::deque<std::function<void()>> jobs_;
   std::list<std::thread> threads_;
   std::vector<std::thread::id> ended_;
+  const size_t most_;
+  const std::chrono::milliseconds idle_limit_;
+  size_t workers_ = 0;  // threads serving the queue (handed-over ones not counted)
+  size_t idle_ = 0;     // of them, waiting for a job
   bool stopping_ = false;
 };
 

@@ -278,9 +278,9 @@ TEST(HostWorkers, LongJobsTakeThreadsOfTheirOwn) {
     for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return done();
   };
-  shell::HostWorkers workers(2);
+  shell::HostWorkers workers(2, std::chrono::minutes(1));
   shell::HostWorkers::hand_over();  // outside a job: nothing happens
-  EXPECT_EQ(workers.threads(), 2u);
+  EXPECT_EQ(workers.threads(), 0u) << "workers start with the first jobs";
 
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
@@ -295,10 +295,11 @@ TEST(HostWorkers, LongJobsTakeThreadsOfTheirOwn) {
   }
   for (int i = 0; i < 20; ++i) workers.enqueue([&] { ++short_jobs; });
   EXPECT_TRUE(wait_until([&] { return short_jobs == 20 && long_jobs == 5; })) << "queued jobs ran past the long ones";
-  EXPECT_EQ(workers.threads(), 7u) << "the two workers and one thread per long job";
+  EXPECT_GE(workers.threads(), 6u) << "one thread per long job and a worker";
+  EXPECT_LE(workers.threads(), 7u) << "one thread per long job and at most two workers";
 
   release.set_value();
-  EXPECT_TRUE(wait_until([&] { return workers.threads() == 2u; })) << "a long job's thread ends with it";
+  EXPECT_TRUE(wait_until([&] { return workers.threads() <= 2u; })) << "a long job's thread ends with it";
 
   // Jobs still queued at shutdown run before it returns: each holds a connection to close.
   std::promise<void> hold;
@@ -310,6 +311,34 @@ TEST(HostWorkers, LongJobsTakeThreadsOfTheirOwn) {
   stopper.join();
   EXPECT_EQ(short_jobs, 30);
   EXPECT_EQ(workers.threads(), 0u);
+}
+
+TEST(HostWorkers, StartAsJobsArriveUpToTheirNumberAndEndWhenIdle) {
+  auto wait_until = [](auto done) {
+    for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return done();
+  };
+  shell::HostWorkers workers(3, std::chrono::milliseconds(50));
+  for (int round = 0; round < 2; ++round) {
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<int> started{0}, ran{0};
+    for (int i = 0; i < 5; ++i) {
+      workers.enqueue([&, released] {
+        ++started;
+        released.wait();
+        ++ran;
+      });
+    }
+    EXPECT_TRUE(wait_until([&] { return started == 3; })) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));  // longer than the idle limit
+    EXPECT_EQ(started, 3) << "round " << round << ": no more workers than allowed";
+    EXPECT_EQ(workers.threads(), 3u) << "round " << round << ": busy workers never end as idle";
+    release.set_value();
+    EXPECT_TRUE(wait_until([&] { return ran == 5; })) << "round " << round << ": the queued jobs ran";
+    // Idle past the limit, every worker ends; the next round's jobs start new ones.
+    EXPECT_TRUE(wait_until([&] { return workers.threads() == 0u; })) << "round " << round;
+  }
 }
 
 // Hosts that end soon after their start (a test's application, a failed start-up): every stop
