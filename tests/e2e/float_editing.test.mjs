@@ -201,6 +201,48 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
   });
 });
 
+test('a second press of a save while the first one waits sends nothing', async (t) => {
+  const acc = await owner({ 售后: [] });
+  const catId = acc.cats['售后'].id;
+  const { page } = await openSynced(t, pages, acc);
+  // [case, endpoint, form, opening and filling it, the double press, its failure and success toasts, records named so]
+  const forms = [
+    ['the reply form: 保存 clicked twice', '/replies', '#tplModal', async () => {
+      await page.evaluate(() => __ui.editing.openTplForm());
+      await page.fill('#tplTitle', '问候');
+      await page.fill('#tplContent', '您好');
+      await page.selectOption('#tplCat', 'cat_' + catId);
+    }, () => page.dblclick('#tplSave'), '保存失败：', '已保存话术', (l) => l.templates.filter((r) => r.title === '问候')],
+    ['the category dialog: Enter twice in its name', '/categories', '#subModal', async () => {
+      await page.evaluate(() => __ui.editing.openSubModal('group_work'));
+      await page.fill('#subName', '物流');
+    }, async () => {
+      await page.press('#subName', 'Enter');
+      await page.press('#subName', 'Enter');
+    }, '新增分类失败：', '已新增分类', (l) => l.subCats.filter((c) => c.name === '物流')],
+  ];
+  for (const [name, endpoint, form, open, press, failed, saved, named] of forms) {
+    await t.test(name, async () => {
+      const posts = async () => (await requests('?path=' + endpoint + '&method=POST')).length;
+      await cloud.request('DELETE', '/__test/requests');
+      await open();
+      // A slow refusal first: one request, and the form takes the next save once it is answered.
+      await fault({ path: endpoint, method: 'POST', status: 500, delay_ms: 400, times: 1 });
+      await press();
+      await waitFor(async () => (await toastText(page)).startsWith(failed), 'the failure toast');
+      assert.equal(await posts(), 1);
+      assert.equal(await page.isVisible(form), true);
+      await fault({ path: endpoint, method: 'POST', delay_ms: 400, times: 1 });
+      await press();
+      await waitFor(async () => (await toastText(page)) === saved, 'the saved toast');
+      await page.waitForFunction(() => !__ui.cloud.sync.busy);
+      assert.equal(await posts(), 2, 'one request per save');
+      assert.equal(named(await lib(page)).length, 1);
+      assert.equal(await page.isVisible(form), false);
+    });
+  }
+});
+
 test('deleting in two steps', async (t) => {
   const acc = await owner({ 待删: ['一', '二', '三'], 留着: ['四'] });
   const del = acc.cats['待删'];
