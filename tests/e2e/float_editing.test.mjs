@@ -494,3 +494,20 @@ test('the emoji picker', async (t) => {
   await page.evaluate(() => __ui.editing.openTplForm());
   assert.equal(await page.isVisible('#emojiPanel'), false, 'opening the form closes it');
 });
+
+test('the emoji picker in the smallest window stays inside it, every entry in reach', async (t) => {
+  const acc = await owner({ 售后: ['A'] });
+  const { page } = await openSynced(t, pages, acc, { viewport: { width: 320, height: 460 } });
+  await page.evaluate(() => __ui.editing.openTplForm());
+  await page.click('#emojiBtn');
+  // [group's tab, its last entry as inserted]
+  const groups = [[0, '[烟花]'], [1, '😞']];
+  for (const [tab, last] of groups) {
+    await page.click('.emoji-tab >> nth=' + tab);
+    const { bottom, height } = await page.evaluate(() => ({ bottom: document.getElementById('emojiPanel').getBoundingClientRect().bottom, height: innerHeight }));
+    assert.ok(bottom <= height, `group ${tab}: the panel ends at ${bottom}, inside the window's ${height}`);
+    await page.fill('#tplContent', '');
+    await page.click('.emoji-item >> nth=-1', { timeout: 3000 });
+    assert.equal(await page.inputValue('#tplContent'), last, `group ${tab}: its last entry`);
+  }
+});
