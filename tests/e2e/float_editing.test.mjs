@@ -36,9 +36,11 @@ const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
 const writes = async () => (await requests()).filter((r) => fromPage(r) && r.method !== 'GET' && r.method !== 'OPTIONS').map((r) => r.method + ' ' + r.path);
 const lib = (page) => page.evaluate(() => __ui.store.store.data);
-// A screenshot without the emptied toast left on screen.
+// A screenshot without the emptied toast left on screen: sent away, and taken once its fade has
+// ended.
 async function shoot(page, name) {
   await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('toast')).opacity === '0');
   await page.screenshot({ path: path.join(shots, name) });
 }
 
