@@ -36,9 +36,11 @@ const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
 const writes = async () => (await requests()).filter((r) => fromPage(r) && r.method !== 'GET' && r.method !== 'OPTIONS').map((r) => r.method + ' ' + r.path);
 const lib = (page) => page.evaluate(() => __ui.store.store.data);
-// A screenshot without the emptied toast left on screen.
+// A screenshot without the emptied toast left on screen: sent away, and taken once its fade has
+// ended.
 async function shoot(page, name) {
   await page.evaluate(() => document.getElementById('toast').classList.remove('show'));
+  await page.waitForFunction(() => getComputedStyle(document.getElementById('toast')).opacity === '0');
   await page.screenshot({ path: path.join(shots, name) });
 }
 
@@ -199,6 +201,48 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
     await waitFor(async () => (await requests('?method=PUT')).length === 1, 'the PUT');
     assert.equal((await requests('?method=PUT'))[0].path, '/api/replies/' + rec._cloudId);
   });
+});
+
+test('a second press of a save while the first one waits sends nothing', async (t) => {
+  const acc = await owner({ 售后: [] });
+  const catId = acc.cats['售后'].id;
+  const { page } = await openSynced(t, pages, acc);
+  // [case, endpoint, form, opening and filling it, the double press, its failure and success toasts, records named so]
+  const forms = [
+    ['the reply form: 保存 clicked twice', '/replies', '#tplModal', async () => {
+      await page.evaluate(() => __ui.editing.openTplForm());
+      await page.fill('#tplTitle', '问候');
+      await page.fill('#tplContent', '您好');
+      await page.selectOption('#tplCat', 'cat_' + catId);
+    }, () => page.dblclick('#tplSave'), '保存失败：', '已保存话术', (l) => l.templates.filter((r) => r.title === '问候')],
+    ['the category dialog: Enter twice in its name', '/categories', '#subModal', async () => {
+      await page.evaluate(() => __ui.editing.openSubModal('group_work'));
+      await page.fill('#subName', '物流');
+    }, async () => {
+      await page.press('#subName', 'Enter');
+      await page.press('#subName', 'Enter');
+    }, '新增分类失败：', '已新增分类', (l) => l.subCats.filter((c) => c.name === '物流')],
+  ];
+  for (const [name, endpoint, form, open, press, failed, saved, named] of forms) {
+    await t.test(name, async () => {
+      const posts = async () => (await requests('?path=' + endpoint + '&method=POST')).length;
+      await cloud.request('DELETE', '/__test/requests');
+      await open();
+      // A slow refusal first: one request, and the form takes the next save once it is answered.
+      await fault({ path: endpoint, method: 'POST', status: 500, delay_ms: 400, times: 1 });
+      await press();
+      await waitFor(async () => (await toastText(page)).startsWith(failed), 'the failure toast');
+      assert.equal(await posts(), 1);
+      assert.equal(await page.isVisible(form), true);
+      await fault({ path: endpoint, method: 'POST', delay_ms: 400, times: 1 });
+      await press();
+      await waitFor(async () => (await toastText(page)) === saved, 'the saved toast');
+      await page.waitForFunction(() => !__ui.cloud.sync.busy);
+      assert.equal(await posts(), 2, 'one request per save');
+      assert.equal(named(await lib(page)).length, 1);
+      assert.equal(await page.isVisible(form), false);
+    });
+  }
 });
 
 test('deleting in two steps', async (t) => {
@@ -451,4 +495,21 @@ test('the emoji picker', async (t) => {
   await page.click('#tplCancel');
   await page.evaluate(() => __ui.editing.openTplForm());
   assert.equal(await page.isVisible('#emojiPanel'), false, 'opening the form closes it');
+});
+
+test('the emoji picker in the smallest window stays inside it, every entry in reach', async (t) => {
+  const acc = await owner({ 售后: ['A'] });
+  const { page } = await openSynced(t, pages, acc, { viewport: { width: 320, height: 460 } });
+  await page.evaluate(() => __ui.editing.openTplForm());
+  await page.click('#emojiBtn');
+  // [group's tab, its last entry as inserted]
+  const groups = [[0, '[烟花]'], [1, '😞']];
+  for (const [tab, last] of groups) {
+    await page.click('.emoji-tab >> nth=' + tab);
+    const { bottom, height } = await page.evaluate(() => ({ bottom: document.getElementById('emojiPanel').getBoundingClientRect().bottom, height: innerHeight }));
+    assert.ok(bottom <= height, `group ${tab}: the panel ends at ${bottom}, inside the window's ${height}`);
+    await page.fill('#tplContent', '');
+    await page.click('.emoji-item >> nth=-1', { timeout: 3000 });
+    assert.equal(await page.inputValue('#tplContent'), last, `group ${tab}: its last entry`);
+  }
 });

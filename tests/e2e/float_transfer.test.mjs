@@ -173,6 +173,44 @@ test('an import holds every sync off until its last write, then syncs once', asy
   assert.ok(titles.includes('手机上加的') && titles.includes('没分类'));
 });
 
+test('one bulk operation at a time: a second import or clear-all meanwhile is refused', async (t) => {
+  const csv = (title) => '标题,一级导航,二级分类,内容\n' + title + ',,售后,x';
+  const clearConfirmed = async (page) => {
+    page.evaluate(() => { __ui.transfer.clearAll(); });
+    await page.waitForSelector('#confirmMask:not([hidden])');
+    await page.click('#confirmOk');
+  };
+  // [case, its slow request, how it starts, its closing toast, the refusal, its writes]
+  const cases = [
+    ['an import runs', '/replies/importBulk', (page) => page.setInputFiles('#importFileInput', { name: 'first.csv', mimeType: 'text/plain', buffer: Buffer.from(csv('第一个')) }),
+      /^导入完成：成功 1 条$/, '正在导入，请等导入完成后再试', ['/api/categories', '/api/replies/importBulk']],
+    ['a clear-all runs', '/replies/clearAll', clearConfirmed, /^已清空数据：删除话术 1 条$/, '正在清空数据，请等数据清空后再试', ['/api/replies/clearAll']],
+  ];
+  for (const [name, slow, start, closing, refusal, written] of cases) {
+    await t.test(name, async (st) => {
+      const acc = await owner({ 售后: [['旧', '旧的']] });
+      const { page } = await openSynced(st, pages, acc);
+      await fault({ path: slow, method: 'POST', delay_ms: 1500, times: 1 });
+      await start(page);
+      await waitFor(async () => (await requests('?path=' + slow + '&method=POST')).length === 1, 'the slow request');
+
+      await page.evaluate(() => __ui.toast.showToast(''));
+      await page.setInputFiles('#importFileInput', { name: 'second.csv', mimeType: 'text/plain', buffer: Buffer.from(csv('第二个')) });
+      await waitFor(async () => (await toastText(page)) === refusal, 'the import\'s refusal', 5000);
+      await page.evaluate(() => __ui.toast.showToast(''));
+      await page.evaluate(() => { __ui.transfer.clearAll(); });
+      assert.equal(await toastText(page), refusal, 'the clear-all\'s refusal');
+      assert.equal(await page.isVisible('#confirmMask'), false, 'no question asked');
+      assert.equal(await page.evaluate(() => __ui.cloud.sync.syncing), true, 'the lock stays with the first');
+
+      await waitFor(async () => closing.test(await toastText(page)), 'the first one\'s closing toast');
+      assert.deepEqual((await pageRequests()).filter((r) => r.method === 'POST').map((r) => r.path), written, 'the first one\'s writes alone');
+      assert.equal(await page.evaluate(() => __ui.cloud.sync.syncing), false);
+      assert.ok(!(await lib(page)).templates.some((r) => r.title === '第二个'));
+    });
+  }
+});
+
 test('imports that fail', async (t) => {
   const acc = await owner({ 售后: [['旧', '旧的']] });
   const { page } = await openSynced(t, pages, acc);

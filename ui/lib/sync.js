@@ -192,7 +192,15 @@ export function createSync(ports) {
           if (kind !== 'silent') ports.toast(SYNC_TEXT.failedToast(errorText(e)));
           ports.log(SYNC_TEXT.failedLine);
         }
-        if (outcome === null) continue;
+        if (outcome === null) {
+          // A bulk operation took the lock while this pass ran: the rerun waits for the
+          // operation's closing sync, since the server holds only part of its writes.
+          if (s.syncing) {
+            owe(kind);
+            return;
+          }
+          continue;
+        }
         if (s.owed === null || s.syncing) return;
         kind = s.owed;
         s.owed = null;

@@ -171,6 +171,13 @@ export function importToast({ ok, failed, fallback, skipped }) {
   return text;
 }
 
+// The refusal of an import or a clear-all started while another of them runs, naming the one
+// that runs.
+export const BULK_BUSY = Object.freeze({
+  import: '正在导入，请等导入完成后再试',
+  clear: '正在清空数据，请等数据清空后再试',
+});
+
 export function clearAllToast(deleted) {
   return '已清空数据：删除话术 ' + count(deleted) + ' 条';
 }

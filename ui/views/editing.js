@@ -3,6 +3,7 @@
 // categories by menu and by drag. Every create, edit and delete goes to the server first; the
 // document changes only once the server took it. Favourites and order stay local.
 import { moveItem, moveMenuItems, moveSubCatIn, REPLY_MOVE_LABELS, rewriteVisibleOrder, SUB_MOVE_LABELS } from '../lib/ordering.js';
+import { createGate } from '../lib/gate.js';
 import { serverId } from '../lib/ids.js';
 import { cloud } from './cloud.js';
 import { showConfirm } from './confirm.js';
@@ -83,7 +84,14 @@ export function closeSubModal() {
   $('subModal').hidden = true;
 }
 
-export async function saveSubModal() {
+// A second press of a save, or a second Enter, while the first one's request waits would
+// create the record twice; each form's save runs one at a time.
+const subSaving = createGate();
+const tplSaving = createGate();
+
+export const saveSubModal = () => subSaving.run(saveSubModalNow);
+
+async function saveSubModalNow() {
   const parentId = $('subParent').value;
   const field = $('subName');
   const name = field.value.trim();
@@ -160,7 +168,9 @@ export function closeTplForm() {
   $('tplModal').hidden = true;
 }
 
-export async function saveTplForm() {
+export const saveTplForm = () => tplSaving.run(saveTplFormNow);
+
+async function saveTplFormNow() {
   const title = $('tplTitle').value.trim();
   const content = $('tplContent').value;
   const subCat = $('tplCat').value;

@@ -1,6 +1,6 @@
 // The reply form's emoji picker: a button under the content field, a panel of tabs and a grid
-// floating below the editor, insertion at the caret by UTF-16 length, and closing on a click
-// outside. The group shown stays for the page's lifetime.
+// floating below the editor and kept inside the window, insertion at the caret by UTF-16 length,
+// and closing on a click outside. The group shown stays for the page's lifetime.
 import { EMOJI_GROUPS, EMPTY_GROUP_TEXT, PLACEHOLDER_TIP, insertAt } from '../lib/emoji.js';
 
 const $ = (id) => document.getElementById(id);
@@ -22,7 +22,19 @@ export function toggleEmojiPanel(show) {
   if (open) {
     renderEmojiTabs();
     renderEmojiGrid();
+    fitEmojiPanel();
   }
+}
+
+// The panel floats below the editor, past the form's bottom: in a short window it would run out
+// of the window, out of reach. It gets at most the room down to the window's bottom edge, and
+// its grid scrolls within that.
+function fitEmojiPanel() {
+  const panel = $('emojiPanel');
+  if (!panel || panel.hidden) return;
+  panel.style.maxHeight = '';
+  const room = Math.floor(document.documentElement.clientHeight - panel.getBoundingClientRect().top);
+  panel.style.maxHeight = Math.max(room, 0) + 'px';
 }
 
 export function renderEmojiTabs() {
@@ -104,4 +116,8 @@ export function initEmojiPicker() {
     if (t instanceof Node && (panel.contains(t) || button.contains(t))) return;
     toggleEmojiPanel(false);
   });
+  // The room changes with the window and with the editor above the panel (its field resized).
+  window.addEventListener('resize', fitEmojiPanel);
+  const editor = panel.parentElement;
+  if (editor && typeof ResizeObserver === 'function') new ResizeObserver(fitEmojiPanel).observe(editor);
 }

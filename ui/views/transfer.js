@@ -3,9 +3,10 @@
 // bulk lock and then take the whole library back through a sync; the rules of what is read and
 // sent live in lib/transfer.js and lib/csv.js.
 import { exportCSV } from '../lib/csv.js';
+import { createGate } from '../lib/gate.js';
 import { serverId } from '../lib/ids.js';
 import {
-  IMPORT_TEXT, bulkCounts, categoriesToCreate, categoryTable, clearAllToast, decodeBuffer, importRows, importToast, planBatches,
+  BULK_BUSY, IMPORT_TEXT, bulkCounts, categoriesToCreate, categoryTable, clearAllToast, decodeBuffer, importRows, importToast, planBatches,
 } from '../lib/transfer.js';
 import { cloud, sync, syncDroppingLocal, syncFromCloud } from './cloud.js';
 import { showConfirm } from './confirm.js';
@@ -51,7 +52,22 @@ export async function exportData() {
 // cover it.
 const refreshNote = () => (sync.lastFailure ? IMPORT_TEXT.refreshFailed(sync.lastFailure) : '');
 
-export async function importFile(file) {
+// One bulk operation at a time: the sync's lock is a plain flag, so the first of two to end would
+// free it while the other still writes, and a second import would read the category table before
+// the first one's categories came back. One started meanwhile is refused.
+const bulk = createGate();
+
+function oneBulk(name, fn) {
+  if (bulk.holder !== null) {
+    showToast(BULK_BUSY[bulk.holder]);
+    return Promise.resolve();
+  }
+  return bulk.run(fn, name);
+}
+
+export const importFile = (file) => oneBulk('import', () => importFileNow(file));
+
+async function importFileNow(file) {
   let locked = false;
   let wrote = false;
   try {
@@ -87,7 +103,9 @@ export async function importFile(file) {
   }
 }
 
-export async function clearAll() {
+export const clearAll = () => oneBulk('clear', clearAllNow);
+
+async function clearAllNow() {
   const n = store.data.templates.length;
   const yes = await showConfirm('确定清空所有话术数据吗？\n\n共 ' + n + ' 条话术将被删除，此操作不可恢复。');
   if (!yes) return;

@@ -201,6 +201,34 @@ test('a write during a sync discards its replace and runs it again; requests mea
   assert.deepEqual([w.fetches, titles(w).at(-1), w.toasts.at(-1)], [3, 'imported', SYNC_TEXT.pollToast]);
 });
 
+test('a pass under way when a bulk operation takes the lock', async (t) => {
+  // [case, lock freed before the pass ends, fetches and titles once the pass is over]
+  const cases = [
+    ['the lock held on: no rerun and no replace until the closing sync', false, 1, []],
+    ['the lock freed meanwhile: the rerun goes at once', true, 2, ['a', 'imported']],
+  ];
+  for (const [name, freedEarly, fetches, afterPass] of cases) {
+    await t.test(name, async () => {
+      const w = world();
+      w.hold = true;
+      const first = w.sync.syncFromCloud();
+      await tick();
+      w.sync.setBulk(true);
+      w.serverWrite('imported');
+      w.sync.noteLocalWrite();
+      if (freedEarly) w.sync.setBulk(false);
+      w.hold = false;
+      w.open();
+      await first;
+      for (let i = 0; i < 5; i++) await tick();
+      assert.deepEqual([w.fetches, titles(w), w.sync.busy], [fetches, afterPass, false]);
+      w.sync.setBulk(false);
+      await w.sync.syncFromCloud();
+      assert.deepEqual([w.fetches, titles(w)], [fetches + 1, ['a', 'imported']]);
+    });
+  }
+});
+
 test('the last pass\'s failure stays readable for the operation that awaited it', async () => {
   const w = world();
   w.fail = '拉取话术失败（500）';
