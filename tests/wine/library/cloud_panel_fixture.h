@@ -83,7 +83,7 @@ struct FakePanel {
     return arrived;
   }
   void save() { library::write_panel_data_file(data_file, library::panel_document_text(model.sub_cats, model.templates)); }
-  library::LibraryResetTarget target() { return {model, logged_in, account, sub_accounts, manage_open}; }
+  library::LibraryResetTarget target() { return {model, logged_in, account, sub_accounts, manage_open, last_pull}; }
   std::string file_text() const { return vel::read_whole_file(data_file).bytes.value_or("(none)"); }
 };
 
