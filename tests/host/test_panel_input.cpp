@@ -233,6 +233,7 @@ TEST(PanelDispatch, ManagedItemsAreTeamMembersOnlyWithANumber) {
       {"acc:9223372036854775808", {}},
       {"c1", {"delete_category(c1)"}},
       {"ac", {"delete_category(ac)"}},
+      {"Acc:5", {"delete_category(Acc:5)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
