@@ -459,6 +459,8 @@ TEST(PanelDispatch, DialogsAndTheRoutinesThatDoTheirOwnJob) {
     std::optional<std::string> id;
     PanelAction action;
     std::vector<std::string> calls;
+    std::string group_key = "all";  // the group chip lit when it is pressed
+    bool manage_open = true;        // the management page afterwards (open before every case)
   };
   const Case cases[] = {
       {"submit with no dialog", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::SubmitDialog), {}},
@@ -469,6 +471,16 @@ TEST(PanelDispatch, DialogsAndTheRoutinesThatDoTheirOwnJob) {
       {"cancel", DialogKind::ScriptEditor, "srv_2", PanelAction::plain(ActionKind::CancelDialog), {"hide_edits"}},
       {"a category here under all", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::NewCategoryHere),
        {"category_dialog()"}},
+      {"a category here under a group: in that group", DialogKind::None, std::nullopt,
+       PanelAction::plain(ActionKind::NewCategoryHere), {"category_dialog(group_personal)"}, "group_personal"},
+      {"a category from the menu under a group", DialogKind::None, std::nullopt,
+       PanelAction::plain(ActionKind::NewCategoryFromMenu), {"category_dialog(group_work)"}, "group_work"},
+      {"a category here under the favourites: no group", DialogKind::None, std::nullopt,
+       PanelAction::plain(ActionKind::NewCategoryHere), {"category_dialog()"}, "fav"},
+      {"a category from the menu under the favourites", DialogKind::None, std::nullopt,
+       PanelAction::plain(ActionKind::NewCategoryFromMenu), {"category_dialog()"}, "fav"},
+      {"a category from the management page: its group, the page closed", DialogKind::None, std::nullopt,
+       PanelAction::text(ActionKind::NewCategoryInGroup, "g1"), {"category_dialog(g1)"}, "group_work", false},
       {"clear all", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::ClearScripts), {"clear_all"}},
       {"log out", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::Logout), {"logout"}},
       {"run the AI tool", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::RunAiTool), {"run_ai"}},
@@ -481,9 +493,12 @@ TEST(PanelDispatch, DialogsAndTheRoutinesThatDoTheirOwnJob) {
     PanelState s = library_state();
     s.dialog = PanelDialog{c.open, c.id};
     s.option_open = true;
+    s.model.group_key = c.group_key;
+    s.manage_open = true;
     Recorder r;
     dispatch(s, r, c.action);
     EXPECT_EQ(r.calls, c.calls);
+    EXPECT_EQ(s.manage_open, c.manage_open);
     if (c.action.kind == ActionKind::CancelDialog) {
       EXPECT_EQ(s.dialog.kind, DialogKind::None);
       EXPECT_FALSE(s.option_open);
