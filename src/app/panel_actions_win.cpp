@@ -22,7 +22,7 @@ namespace app {
 namespace {
 
 library::LibraryResetTarget reset_target(panel::PanelState& s) {
-  return {s.model, s.logged_in, s.account, s.sub_accounts, s.manage_open};
+  return {s.model, s.logged_in, s.account, s.sub_accounts, s.manage_open, s.last_pull};
 }
 
 bool ask(const std::string& question) { return panel::confirm_box(question); }

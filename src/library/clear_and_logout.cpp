@@ -31,8 +31,10 @@ void clear_all_scripts(LibraryResetTarget& t, const ClearRoutines& r) {
     return;
   }
   if (!r.confirm || !r.confirm(clear_question(count))) return;
-  // Whatever arrived while the box was open goes too.
+  // Whatever arrived while the box was open goes too, and a pull begun before now (a resync of an
+  // earlier change) would bring back the scripts the server is about to lose.
   clear_scripts(t.model);
+  t.last_pull = next_pull_number();
   if (r.save) r.save();
   if (r.repaint) r.repaint();
   if (r.toast) r.toast(std::string(kClearing));

@@ -2,6 +2,7 @@
 // changes in the panel's library and session members (pure), and the order in which it asks,
 // changes, saves and hands over, through routines the panel and the program fill.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -21,6 +22,7 @@ struct LibraryResetTarget {
   std::optional<AccountInfo>& account;
   std::vector<SubAccount>& sub_accounts;
   bool& manage_open;
+  uint64_t& last_pull;  // the newest pull whose library was applied (the inbox's floor)
 };
 
 // Every script goes, whatever the filter shows; categories, groups and filters stay.
@@ -45,7 +47,8 @@ struct ClearRoutines {
   std::function<void()> delete_on_server;  // starts deleting every script on the server
 };
 // Asks (none without scripts: a toast says so), then empties the list, saves, repaints, says it
-// is clearing and starts the server's deletion; the result arrives through the inbox.
+// is clearing and starts the server's deletion; the result arrives through the inbox. A pull
+// begun before the list was emptied is dropped when it arrives.
 void clear_all_scripts(LibraryResetTarget& target, const ClearRoutines& routines);
 
 // What the log-out reaches; an empty member is skipped (an empty `confirm` answers No).

@@ -1,6 +1,8 @@
 // The cloud edit workers, their bodies and paths, and the delete-all collection.
 #include "library/cloud_edits.h"
 
+#include <chrono>
+#include <future>
 #include <map>
 #include <utility>
 
@@ -36,6 +38,27 @@ void one_request(const PanelSyncRoutines& r, uint64_t session, std::string_view 
     post(r, session, PanelMsg::Notice{std::string(confirmation)});
   else
     post(r, session, PanelMsg::Failed{std::move(answer.error)});
+}
+
+// The last save of each new script of this session, by local id: the next save or the deletion
+// of that script waits for it. On the UI thread only.
+std::map<std::string, CreatedId, std::less<>>& creations_of_this_session() {
+  static uint64_t chained_session = 0;
+  static std::map<std::string, CreatedId, std::less<>> last_save;
+  if (chained_session != session_number()) {
+    last_save.clear();
+    chained_session = session_number();
+  }
+  return last_save;
+}
+
+// The id an earlier creation got; none when it failed or ended without a word.
+std::optional<int64_t> created_id(const CreatedId& creation) {
+  try {
+    return creation.get();
+  } catch (const std::future_error&) {
+    return std::nullopt;
+  }
 }
 
 std::optional<int64_t> int_member(const json& object, const char* key) {
@@ -108,12 +131,7 @@ void save_reply_worker(const PanelSyncRoutines& r, uint64_t session, const Reply
   cloud::ApiResult answer;
   {
     FinishOnExit finished{done};
-    if (!cloud_id && save.earlier.valid()) {
-      try {
-        cloud_id = save.earlier.get();
-      } catch (const std::future_error&) {  // the earlier save never said: create
-      }
-    }
+    if (!cloud_id && save.earlier.valid()) cloud_id = created_id(save.earlier);  // none: create it
     const SaveRequest request = save_reply_request(cloud_id);
     answer = send(r, request.method, request.path, save.body);
     if (answer.ok && !cloud_id) created = int_member(answer.data, "id");
@@ -128,6 +146,13 @@ void save_reply_worker(const PanelSyncRoutines& r, uint64_t session, const Reply
 
 void delete_reply_worker(const PanelSyncRoutines& r, uint64_t session, int64_t id, const ChangeMark& done) {
   one_request(r, session, "DELETE", reply_path(id), std::nullopt, kReplyDeleted, done);
+}
+
+void delete_created_reply_worker(const PanelSyncRoutines& r, uint64_t session, const CreatedId& creation,
+                                 const ChangeMark& done) {
+  if (const std::optional<int64_t> id = created_id(creation)) return delete_reply_worker(r, session, *id, done);
+  done.finish();
+  post(r, session, PanelMsg::Notice{std::string(kLocalOnlyDeleted)});
 }
 
 void delete_all_replies_worker(const PanelSyncRoutines& r, uint64_t session, int64_t page_cap) {
@@ -158,17 +183,10 @@ void delete_category_on_server(int64_t id) {
 
 void save_reply_on_server(std::string local_id, std::optional<int64_t> cloud_id, std::string_view title,
                           std::string_view content, int64_t category_id) {
-  // The last save of each new script of this session, by local id; on the UI thread only.
-  static uint64_t chained_session = 0;
-  static std::map<std::string, CreatedId> last_save;
   const ChangeMark mark = ChangeMark::pending();
   ReplySave save{local_id, cloud_id, reply_body(title, content, category_id)};
   if (!cloud_id) {
-    if (chained_session != session_number()) {
-      last_save.clear();
-      chained_session = session_number();
-    }
-    CreatedId& last = last_save[local_id];
+    CreatedId& last = creations_of_this_session()[local_id];
     save.earlier = last;
     save.outcome = std::make_shared<std::promise<std::optional<int64_t>>>();
     last = save.outcome->get_future().share();
@@ -180,12 +198,31 @@ void save_reply_on_server(std::string local_id, std::optional<int64_t> cloud_id,
   resync_later(mark);
 }
 
-void delete_reply_on_server(int64_t id) {
+bool delete_reply_on_server(std::string_view local_id, std::optional<int64_t> cloud_id) {
+  CreatedId creation;
+  if (!cloud_id) {
+    const auto& creations = creations_of_this_session();
+    const auto it = creations.find(local_id);
+    if (it == creations.end() || !it->second.valid()) return false;
+    creation = it->second;
+    // Answered already, its id not yet in the panel's copy: that id, or nothing to delete.
+    if (creation.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+      cloud_id = created_id(creation);
+      if (!cloud_id) return false;
+    }
+  }
   const ChangeMark mark = ChangeMark::pending();
-  vel::start_detached("script deletion", [r = panel_sync_routines(), session = session_number(), id, mark] {
-    delete_reply_worker(r, session, id, mark);
-  });
+  if (cloud_id) {
+    vel::start_detached("script deletion", [r = panel_sync_routines(), session = session_number(), id = *cloud_id,
+                                            mark] { delete_reply_worker(r, session, id, mark); });
+  } else {
+    vel::start_detached("script deletion",
+                        [r = panel_sync_routines(), session = session_number(), creation = std::move(creation), mark] {
+                          delete_created_reply_worker(r, session, creation, mark);
+                        });
+  }
   resync_later(mark);
+  return true;
 }
 
 void delete_all_replies_on_server() {

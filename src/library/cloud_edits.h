@@ -77,6 +77,11 @@ void delete_category_worker(const PanelSyncRoutines& r, uint64_t session, int64_
 // started before that is chained to the first through `earlier` and `outcome`.
 void save_reply_worker(const PanelSyncRoutines& r, uint64_t session, const ReplySave& save, const ChangeMark& done);
 void delete_reply_worker(const PanelSyncRoutines& r, uint64_t session, int64_t id, const ChangeMark& done);
+// The deletion of a new script whose creation was still under way: it waits for the id that
+// creation got and deletes that; when the creation failed nothing is sent and the script is
+// said to have been deleted locally only.
+void delete_created_reply_worker(const PanelSyncRoutines& r, uint64_t session, const CreatedId& creation,
+                                 const ChangeMark& done);
 // Collects every id first, then deletes them one by one; a failed first page is reported as
 // such, anything else as the count of what went and what did not.
 void delete_all_replies_worker(const PanelSyncRoutines& r, uint64_t session, int64_t page_cap = kPullPageCap);
@@ -87,7 +92,10 @@ void create_category_on_server(std::string_view name, std::string_view group_id)
 void delete_category_on_server(int64_t id);
 void save_reply_on_server(std::string local_id, std::optional<int64_t> cloud_id, std::string_view title,
                           std::string_view content, int64_t category_id);
-void delete_reply_on_server(int64_t id);
+// A script's deletion: by its server id, or, for a new script saved in this session whose
+// creation has not reached the panel's copy yet, chained to that creation. False when the
+// script has neither: it never reached the server and nothing is sent.
+bool delete_reply_on_server(std::string_view local_id, std::optional<int64_t> cloud_id);
 void delete_all_replies_on_server();
 
 }  // namespace library

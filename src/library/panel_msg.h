@@ -45,6 +45,9 @@ struct PanelMsg {
 
 // A saved script's confirmation.
 inline constexpr std::string_view kReplySaved = "已保存";
+// A deleted script that never reached the server: said when it is deleted, or when the creation
+// its deletion waited for failed.
+inline constexpr std::string_view kLocalOnlyDeleted = "已删除（仅本地，未上传过）";
 
 // One result card of the AI page.
 struct AiResultItem {

@@ -95,17 +95,21 @@ void delete_reply(PanelState& s, size_t row, const DispatchPorts& p) {
   const auto reply = library::template_at_visible(s.model, row);
   if (!reply) return;
   if (!p.confirm || !p.confirm(delete_reply_question(reply->title))) return;
-  if (reply->_cloudId) {
-    if (p.delete_reply_on_server) p.delete_reply_on_server(*reply->_cloudId);
-  } else {
-    toast(p, kLocalOnlyDeleted);
-  }
+  // The box let the inbox in: a new reply's server id may have arrived while it was open.
+  std::optional<int64_t> cloud_id = reply->_cloudId;
+  for (const ReplyTemplate& now : s.model.templates)
+    if (now.id == reply->id) {
+      cloud_id = now._cloudId;
+      break;
+    }
+  const bool on_server = p.delete_reply_on_server && p.delete_reply_on_server(reply->id, cloud_id);
+  if (!on_server) toast(p, kLocalOnlyDeleted);
   library::remove_template(s.model, reply->id);
   library::refilter_templates(s.model);
   save(p, s);
   // The server's deletion brings its own resync, timed from its answer; a second one, timed from
   // now, could pull the reply back while the deletion is still on its way.
-  if (!reply->_cloudId && p.resync_later) p.resync_later();
+  if (!on_server && p.resync_later) p.resync_later();
 }
 
 void toggle_snap(PanelState& s, const DispatchPorts& p) {

@@ -20,7 +20,7 @@ inline constexpr std::string_view kPastedToast = "✓ 已粘贴到微信：";
 inline constexpr std::string_view kCopiedToast = "✓ 已复制：";
 inline constexpr std::string_view kSentToast = "✓ 已发送：";
 inline constexpr std::string_view kSendFailedToast = "发送失败：";
-inline constexpr std::string_view kLocalOnlyDeleted = "已删除（仅本地，未上传过）";
+using library::kLocalOnlyDeleted;
 inline constexpr std::string_view kNoCategoryYet = "请先在「管理」里创建一个二级分类";
 inline constexpr std::string_view kAiCopied = "已复制";
 inline constexpr std::string_view kAiSent = "✓ 已发送";
@@ -41,10 +41,11 @@ struct DispatchPorts {
   // Boxes and toasts.
   std::function<bool(std::string_view question)> confirm;
   std::function<void(std::string_view text)> toast;
-  // The data file, the resync and the reply's deletion on the server (followed by its own resync).
+  // The data file, the resync and the reply's deletion on the server (followed by its own resync):
+  // by its server id, or after its creation still under way; false when nothing was sent.
   std::function<void(const PanelModel&)> save;
   std::function<void()> resync_later;
-  std::function<void(int64_t cloud_id)> delete_reply_on_server;
+  std::function<bool(std::string_view reply_id, std::optional<int64_t> cloud_id)> delete_reply_on_server;
   // The management page's tiles, the log-out and the AI tools: each does its whole job.
   std::function<void(PanelState&)> export_scripts;
   std::function<void(PanelState&)> import_scripts;

@@ -2,7 +2,6 @@
 #include "panel/panel_manage_page.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "common/text.h"
 #include "panel/panel_title_bar.h"
@@ -164,15 +163,6 @@ std::string masked_phone(std::string_view phone) {
   }
   if (starts.size() <= 10) return std::string(phone);
   return std::string(phone.substr(0, starts[3])) + "****" + std::string(phone.substr(starts[7]));
-}
-
-ManagedItem managed_item_of(std::string_view payload) {
-  if (!payload.starts_with(kMemberMark)) return {ManagedItem::Category, 0};
-  const std::string_view digits = payload.substr(kMemberMark.size());
-  int64_t id = 0;
-  const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), id);
-  if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size()) return {};
-  return {ManagedItem::TeamMember, id};
 }
 
 int32_t manage_max_scroll(int32_t content, int32_t view) { return std::max(content - view, 0); }

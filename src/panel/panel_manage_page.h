@@ -18,15 +18,6 @@ namespace panel {
 // starts no valid character counts as one.
 std::string masked_phone(std::string_view phone);
 
-// What the payload of a page's delete mark names: a team member by id, a category by id, or,
-// for "acc:" followed by anything but a signed 64-bit decimal number, nothing.
-struct ManagedItem {
-  enum Kind { Nothing, TeamMember, Category } kind = Nothing;
-  int64_t member_id = 0;
-  bool operator==(const ManagedItem&) const = default;
-};
-ManagedItem managed_item_of(std::string_view payload);
-
 // The page's scroll: the largest useful offset for content `content` high in a view `view`
 // high, and the scroll thumb (top and height) for offset `offset`; none when the content fits.
 int32_t manage_max_scroll(int32_t content, int32_t view);

@@ -55,9 +55,10 @@ struct PanelRoutines {
   std::function<void(const PanelModel&)> save_panel_data;
   // One pull of the whole library shortly after a change.
   std::function<void()> resync_later;
-  // Starts deleting a reply on the server, followed by its resync; the result arrives through the
-  // inbox.
-  std::function<void(int64_t cloud_id)> delete_reply_on_server;
+  // Starts deleting a reply on the server by its server id, or once its creation still under way
+  // has one, followed by its resync; the result arrives through the inbox. False when the reply
+  // never reached the server and nothing was sent.
+  std::function<bool(std::string_view reply_id, std::optional<int64_t> cloud_id)> delete_reply_on_server;
   // The dialogs' and deletions' changes on the server, each followed by its own resync; results
   // arrive through the inbox. A reply saved, a category created in a group, a category deleted,
   // a team member created.

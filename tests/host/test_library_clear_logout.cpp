@@ -1,7 +1,12 @@
 // Clearing every script and logging out: what each changes in the panel, what each leaves, the
-// order of its steps, and that a result begun before a log-out cannot bring the library back.
+// order of its steps, and that a result begun before a clear or a log-out cannot bring the
+// library back.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,7 @@ struct Panel {
   std::optional<library::AccountInfo> account = library::AccountInfo{"138", "甲", "owner", true};
   vector<library::SubAccount> sub_accounts{{5, "1002", "小王", "active"}};
   bool manage_open = true;
+  uint64_t last_pull = 0;
 
   Panel() {
     library::set_panel_model(model,
@@ -35,7 +41,7 @@ struct Panel {
     model.search_text = "问候";
     library::refilter_templates(model);
   }
-  library::LibraryResetTarget target() { return {model, logged_in, account, sub_accounts, manage_open}; }
+  library::LibraryResetTarget target() { return {model, logged_in, account, sub_accounts, manage_open, last_pull}; }
 };
 
 // Every step the action took, in order.
@@ -117,6 +123,42 @@ TEST(LibraryClear, ScriptsArrivingWhileTheBoxIsOpenGoToo) {
   library::clear_all_scripts(t, r);
   EXPECT_EQ(steps.seen.front(), "ask " + library::clear_question(3)) << "the count taken before the box";
   EXPECT_TRUE(p.model.templates.empty());
+}
+
+TEST(LibraryClear, APullBegunBeforeCannotRefillTheList) {
+  // A resync of an earlier change pulls while the user clears; its library lands afterwards.
+  Panel p;
+  const uint64_t before_the_question = library::next_pull_number();
+  uint64_t while_asked = 0;
+  Steps steps;
+  library::ClearRoutines r = clear_routines(steps);
+  r.confirm = [&](const string&) {
+    while_asked = library::next_pull_number();
+    return true;
+  };
+  library::LibraryResetTarget t = p.target();
+  library::clear_all_scripts(t, r);
+  const uint64_t after = library::next_pull_number();
+
+  bool busy = false;
+  string ai_message;
+  vector<library::AiResultItem> cards;
+  std::optional<string> toast;
+  std::chrono::steady_clock::time_point since{};
+  library::InboxTarget inbox{p.model, p.logged_in, p.account, p.sub_accounts, busy, ai_message,
+                             cards,   toast,       since,     p.last_pull};
+  const library::LibraryLists server{{{"srv_1", 1, "问候", "您好", "cat_1", false}}, Panel().model.sub_cats,
+                                     library::default_nav_groups()};
+  for (const uint64_t pull : {before_the_question, while_asked}) {
+    EXPECT_FALSE(library::apply_panel_msg(inbox, PanelMsg{PanelMsg::Reload{server, pull}, library::session_number()},
+                                          library::session_number(), {}))
+        << "the data file would get the scripts back";
+    EXPECT_TRUE(p.model.templates.empty());
+  }
+  EXPECT_TRUE(library::apply_panel_msg(inbox, PanelMsg{PanelMsg::Reload{server, after}, library::session_number()},
+                                       library::session_number(), {}))
+      << "a pull begun after the clear counts";
+  EXPECT_EQ(p.model.templates.size(), 1u);
 }
 
 library::LogoutRoutines logout_routines(Steps& steps, shell::App* app) {

@@ -2,12 +2,16 @@
 // and its notice, and each worker's one message over canned answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "library/cloud_edits.h"
@@ -278,40 +282,108 @@ TEST(LibraryEdits, ASaveChainedToAnEarlierCreationOfTheSameScript) {
   }
 }
 
-TEST(LibraryEdits, TwoQuickSavesOfANewScriptCreateItOnce) {
-  auto server = std::make_shared<FakePanelServer>();
-  server->answer("/replies", {FakePanelServer::ok({{"id", 314}})});
-  server->answer("/replies/314", {FakePanelServer::ok(nullptr)});
-  server->answer(library::replies_page_path(1), {FakePanelServer::ok({{"list", json::array()}, {"total", 0}})});
-  server->answer("/categories", {FakePanelServer::ok(json::array())});
-  auto posted = std::make_shared<Posted>();
-  auto gate = std::make_shared<std::mutex>();
-  gate->lock();
-  library::PanelSyncRoutines r;
-  r.request = [server, gate](std::string_view m, std::string_view p, std::optional<json> b) {
-    cloud::ApiResult answer = server->handle(m, p, std::move(b));
-    if (m == "POST") std::lock_guard g(*gate);  // the creation's answer is late
-    return answer;
-  };
-  r.post = [posted](PanelMsg m) { posted->sink()(std::move(m)); };
-  r.current_token = [] { return std::optional<string>(""); };
-  library::set_panel_sync_routines(r);
+// The panel's routines over a fake server whose answer to a creation (any POST) waits until
+// `open`; the pulls behind the changes find an empty library.
+struct LateCreation {
+  std::shared_ptr<FakePanelServer> server = std::make_shared<FakePanelServer>();
+  std::shared_ptr<Posted> posted = std::make_shared<Posted>();
+  std::shared_ptr<std::mutex> gate = std::make_shared<std::mutex>();
+  bool opened = false;
 
+  explicit LateCreation(cloud::ApiResult created) {
+    server->answer("/replies", {std::move(created)});
+    server->answer("/replies/314", {FakePanelServer::ok(nullptr)});
+    server->answer(library::replies_page_path(1), {FakePanelServer::ok({{"list", json::array()}, {"total", 0}})});
+    server->answer("/categories", {FakePanelServer::ok(json::array())});
+    gate->lock();
+    library::PanelSyncRoutines r;
+    r.request = [server = server, gate = gate](std::string_view m, std::string_view p, std::optional<json> b) {
+      cloud::ApiResult answer = server->handle(m, p, std::move(b));
+      if (m == "POST") std::lock_guard g(*gate);
+      return answer;
+    };
+    r.post = [posted = posted](PanelMsg m) { posted->sink()(std::move(m)); };
+    r.current_token = [] { return std::optional<string>(""); };
+    library::set_panel_sync_routines(r);
+  }
+  ~LateCreation() {
+    open();
+    library::set_panel_sync_routines({});
+  }
+  void open() {
+    if (!std::exchange(opened, true)) gate->unlock();
+  }
+  // The requests that are no pulls, in order.
+  vector<string> changes() const {
+    vector<string> out;
+    std::lock_guard g(server->lock);
+    for (const auto& seen : server->seen)
+      if (seen.method != "GET") out.push_back(seen.method + " " + seen.path);
+    return out;
+  }
+  // The messages but the resyncs' libraries, sorted, as kind_and_text gives them.
+  vector<string> answers() const {
+    vector<string> out;
+    std::lock_guard g(posted->lock);
+    for (const PanelMsg& m : posted->messages)
+      if (!std::holds_alternative<PanelMsg::Reload>(m.body)) {
+        const auto [kind, text] = kind_and_text(m);
+        out.push_back(kind + " " + text);
+      }
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+};
+
+TEST(LibraryEdits, TwoQuickSavesOfANewScriptCreateItOnce) {
+  LateCreation server(FakePanelServer::ok({{"id", 314}}));
   library::save_reply_on_server("local_77", std::nullopt, "问候", "您好", 7);
   library::save_reply_on_server("local_77", std::nullopt, "问候", "您好！", 7);
   std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(server->paths(), vector<string>{"/replies"}) << "the second save waits for the first one's answer";
-  gate->unlock();
-  ASSERT_TRUE(posted->wait_for(4)) << "two confirmations and the two resyncs";
-  library::set_panel_sync_routines({});
+  EXPECT_EQ(server.changes(), vector<string>{"POST /replies"}) << "the second save waits for the first one's answer";
+  server.open();
+  ASSERT_TRUE(server.posted->wait_for(4)) << "two confirmations and the two resyncs";
+  EXPECT_EQ(server.changes(), (vector<string>{"POST /replies", "PUT /replies/314"}));
+}
 
-  vector<string> saves;
-  {
-    std::lock_guard g(server->lock);
-    for (const auto& seen : server->seen)
-      if (seen.path.starts_with("/replies") && seen.method != "GET") saves.push_back(seen.method + " " + seen.path);
+// A new script deleted before its creation's answer reached the panel's copy: the deletion
+// follows the creation instead of leaving the script on the server.
+TEST(LibraryEdits, ADeletionOfANewScriptFollowsItsCreation) {
+  struct Case {
+    const char* why;
+    string local_id;
+    cloud::ApiResult created;
+    vector<string> changes;
+    vector<string> answers;
+    bool deleted_again;  // a second deletion, once every answer is in, still reaches the server
+  };
+  const Case cases[] = {
+      {"created: the deletion goes to the id it got", "local_81", FakePanelServer::ok({{"id", 314}}),
+       {"POST /replies", "DELETE /replies/314"}, {"Notice 已删除", "Saved local_81=314"}, true},
+      {"the creation refused: nothing is sent and it says so", "local_82", FakePanelServer::fail("标题过长"),
+       {"POST /replies"}, {"Failed 标题过长", "Notice 已删除（仅本地，未上传过）"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    LateCreation server(c.created);
+    library::save_reply_on_server(c.local_id, std::nullopt, "问候", "您好", 7);
+    EXPECT_TRUE(library::delete_reply_on_server(c.local_id, std::nullopt)) << "the deletion is on its way";
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(server.changes(), vector<string>{"POST /replies"}) << "the deletion waits for the creation's answer";
+    server.open();
+    ASSERT_TRUE(server.posted->wait_for(4)) << "the two answers and the two resyncs";
+    EXPECT_EQ(server.changes(), c.changes);
+    EXPECT_EQ(server.answers(), c.answers);
+
+    // Every answer in, the Saved not applied: the creation's outcome decides at once.
+    EXPECT_EQ(library::delete_reply_on_server(c.local_id, std::nullopt), c.deleted_again);
+    ASSERT_TRUE(server.posted->wait_for(c.deleted_again ? 6 : 4));
+    EXPECT_EQ(server.changes().size(), c.changes.size() + (c.deleted_again ? 1 : 0));
   }
-  EXPECT_EQ(saves, (vector<string>{"POST /replies", "PUT /replies/314"}));
+  // A script never saved in this session has nothing to follow.
+  LateCreation server(FakePanelServer::ok({{"id", 314}}));
+  EXPECT_FALSE(library::delete_reply_on_server("local_83", std::nullopt));
+  EXPECT_TRUE(server.changes().empty());
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 // double click on "发送", deletion, docking and pinning), the four keys with keep-in-view, the
 // wheel's target, the cursor and press rules, and the inline edits' order, line breaks and
 // form reads.
+#include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +50,8 @@ struct Recorder {
   chat::DeliveryResult send_result{true, std::string(chat::kSent)};
   bool clipboard_ok = true;
   bool answer = true;
+  std::function<void()> while_asked;            // what happens while a question box is open
+  std::vector<std::string> creations_under_way;  // new replies whose creation the server has not answered
   int saves = 0;
 
   DispatchPorts ports() {
@@ -57,11 +62,19 @@ struct Recorder {
       calls.push_back("clipboard(" + std::string(t) + ")");
       return clipboard_ok;
     };
-    p.confirm = [this](std::string_view q) { calls.push_back("confirm(" + std::string(q) + ")"); return answer; };
+    p.confirm = [this](std::string_view q) {
+      calls.push_back("confirm(" + std::string(q) + ")");
+      if (while_asked) while_asked();
+      return answer;
+    };
     p.toast = [this](std::string_view t) { toasts.emplace_back(t); };
     p.save = [this](const PanelModel&) { ++saves; calls.push_back("save"); };
     p.resync_later = [this] { calls.push_back("resync"); };
-    p.delete_reply_on_server = [this](int64_t id) { calls.push_back("delete_reply(" + std::to_string(id) + ")"); };
+    p.delete_reply_on_server = [this](std::string_view id, std::optional<int64_t> cloud_id) {
+      calls.push_back("delete_reply(" + std::string(id) + (cloud_id ? "," + std::to_string(*cloud_id) : "") + ")");
+      return cloud_id || std::find(creations_under_way.begin(), creations_under_way.end(), id) !=
+                             creations_under_way.end();
+    };
     p.clear_all_scripts = [this](PanelState&) { calls.push_back("clear_all"); };
     p.logout = [this](PanelState&) { calls.push_back("logout"); };
     p.run_ai_tool = [this](PanelState&) { calls.push_back("run_ai"); };
@@ -220,6 +233,7 @@ TEST(PanelDispatch, ManagedItemsAreTeamMembersOnlyWithANumber) {
       {"acc:9223372036854775808", {}},
       {"c1", {"delete_category(c1)"}},
       {"ac", {"delete_category(ac)"}},
+      {"Acc:5", {"delete_category(Acc:5)"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.item);
@@ -365,20 +379,40 @@ TEST(PanelDispatch, DeletingAReply) {
     s.model.selected = 0;
     Recorder r;
     dispatch(s, r, PanelAction::at(ActionKind::DeleteReply, 0));
-    EXPECT_EQ(r.calls, (std::vector<std::string>{"confirm(确定删除话术「问候」？)", "delete_reply(1)", "save"}))
+    EXPECT_EQ(r.calls, (std::vector<std::string>{"confirm(确定删除话术「问候」？)", "delete_reply(srv_1,1)", "save"}))
         << "the deletion's own resync and no second one";
     EXPECT_EQ(ids(s.model), (std::vector<std::string>{"srv_2", "srv_3", "local_4"}));
     EXPECT_EQ(s.model.visible.size(), 3u);
     EXPECT_EQ(s.model.selected, -1);
     EXPECT_TRUE(r.toasts.empty());
   }
-  {
-    SCOPED_TRACE("never uploaded");
+  // A reply without a server id when it was pressed.
+  struct Case {
+    const char* name;
+    bool creation_under_way;
+    std::optional<int64_t> id_arriving_while_asked;
+    std::vector<std::string> calls;
+    std::vector<std::string> toasts;
+  };
+  const Case cases[] = {
+      {"never uploaded: deleted here alone, with a resync", false, std::nullopt,
+       {"confirm(确定删除话术「道别」？)", "delete_reply(local_4)", "save", "resync"},
+       {"已删除（仅本地，未上传过）"}},
+      {"its creation still under way: the deletion follows it", true, std::nullopt,
+       {"confirm(确定删除话术「道别」？)", "delete_reply(local_4)", "save"}, {}},
+      {"its server id arrived while the box was open", false, 44,
+       {"confirm(确定删除话术「道别」？)", "delete_reply(local_4,44)", "save"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     PanelState s = library_state();
     Recorder r;
+    if (c.creation_under_way) r.creations_under_way = {"local_4"};
+    if (c.id_arriving_while_asked) r.while_asked = [&] { s.model.templates[3]._cloudId = c.id_arriving_while_asked; };
     dispatch(s, r, PanelAction::at(ActionKind::DeleteReply, 3));
-    EXPECT_EQ(r.calls, (std::vector<std::string>{"confirm(确定删除话术「道别」？)", "save", "resync"}));
-    EXPECT_EQ(r.toasts, (std::vector<std::string>{"已删除（仅本地，未上传过）"}));
+    EXPECT_EQ(r.calls, c.calls);
+    EXPECT_EQ(r.toasts, c.toasts);
+    EXPECT_EQ(ids(s.model), (std::vector<std::string>{"srv_1", "srv_2", "srv_3"}));
   }
 }
 
@@ -425,6 +459,8 @@ TEST(PanelDispatch, DialogsAndTheRoutinesThatDoTheirOwnJob) {
     std::optional<std::string> id;
     PanelAction action;
     std::vector<std::string> calls;
+    std::string group_key = "all";  // the group chip lit when it is pressed
+    bool manage_open = true;        // the management page afterwards (open before every case)
   };
   const Case cases[] = {
       {"submit with no dialog", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::SubmitDialog), {}},
@@ -435,6 +471,16 @@ TEST(PanelDispatch, DialogsAndTheRoutinesThatDoTheirOwnJob) {
       {"cancel", DialogKind::ScriptEditor, "srv_2", PanelAction::plain(ActionKind::CancelDialog), {"hide_edits"}},
       {"a category here under all", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::NewCategoryHere),
        {"category_dialog()"}},
+      {"a category here under a group: in that group", DialogKind::None, std::nullopt,
+       PanelAction::plain(ActionKind::NewCategoryHere), {"category_dialog(group_personal)"}, "group_personal"},
+      {"a category from the menu under a group", DialogKind::None, std::nullopt,
+       PanelAction::plain(ActionKind::NewCategoryFromMenu), {"category_dialog(group_work)"}, "group_work"},
+      {"a category here under the favourites: no group", DialogKind::None, std::nullopt,
+       PanelAction::plain(ActionKind::NewCategoryHere), {"category_dialog()"}, "fav"},
+      {"a category from the menu under the favourites", DialogKind::None, std::nullopt,
+       PanelAction::plain(ActionKind::NewCategoryFromMenu), {"category_dialog()"}, "fav"},
+      {"a category from the management page: its group, the page closed", DialogKind::None, std::nullopt,
+       PanelAction::text(ActionKind::NewCategoryInGroup, "g1"), {"category_dialog(g1)"}, "group_work", false},
       {"clear all", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::ClearScripts), {"clear_all"}},
       {"log out", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::Logout), {"logout"}},
       {"run the AI tool", DialogKind::None, std::nullopt, PanelAction::plain(ActionKind::RunAiTool), {"run_ai"}},
@@ -447,9 +493,12 @@ TEST(PanelDispatch, DialogsAndTheRoutinesThatDoTheirOwnJob) {
     PanelState s = library_state();
     s.dialog = PanelDialog{c.open, c.id};
     s.option_open = true;
+    s.model.group_key = c.group_key;
+    s.manage_open = true;
     Recorder r;
     dispatch(s, r, c.action);
     EXPECT_EQ(r.calls, c.calls);
+    EXPECT_EQ(s.manage_open, c.manage_open);
     if (c.action.kind == ActionKind::CancelDialog) {
       EXPECT_EQ(s.dialog.kind, DialogKind::None);
       EXPECT_FALSE(s.option_open);

@@ -265,21 +265,6 @@ TEST(PanelManagePage, PhoneMaskCountsCharacters) {
   for (const auto& [phone, shown] : cases) EXPECT_EQ(masked_phone(phone), shown) << phone;
 }
 
-TEST(PanelManagePage, DeleteMarkPayloads) {
-  using M = ManagedItem;
-  const std::pair<string, ManagedItem> cases[] = {
-      {"acc:5", {M::TeamMember, 5}},
-      {"acc:-9223372036854775808", {M::TeamMember, INT64_MIN}},
-      {"acc:", {}},
-      {"acc:5x", {}},
-      {"acc: 5", {}},
-      {"acc:9223372036854775808", {}},
-      {"cat_1", {M::Category, 0}},
-      {"Acc:5", {M::Category, 0}},
-  };
-  for (const auto& [payload, item] : cases) EXPECT_EQ(managed_item_of(payload), item) << payload;
-}
-
 TEST(PanelManagePage, TheRightTileColumnTakesTheOddPixel) {
   PanelState s;
   const Canvas c = paint(s, {381, 680});  // 381 - 8 - 24 = 349: each tile 174 wide

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "common/file.h"
@@ -83,7 +84,7 @@ struct FakePanel {
     return arrived;
   }
   void save() { library::write_panel_data_file(data_file, library::panel_document_text(model.sub_cats, model.templates)); }
-  library::LibraryResetTarget target() { return {model, logged_in, account, sub_accounts, manage_open}; }
+  library::LibraryResetTarget target() { return {model, logged_in, account, sub_accounts, manage_open, last_pull}; }
   std::string file_text() const { return vel::read_whole_file(data_file).bytes.value_or("(none)"); }
 };
 
@@ -151,6 +152,27 @@ struct CloudPanelTest : ::testing::Test {
     return cloud.call("GET", "/__test/requests" + (query.empty() ? "" : "?" + query));
   }
   void clear_log() { cloud.call("DELETE", "/__test/requests"); }
+  // Makes a change whose POST to `path` the stand-in holds for 2 s and waits for its answer and
+  // its resync's library. The log must show that request with `body`, then one pull, no sooner
+  // than 700 ms after the answer; the messages its `confirmation`, then the library.
+  void expect_pulled_back_after(const std::string& path, const std::string& body, const std::string& confirmation,
+                                const std::function<void()>& change) {
+    cloud.fault({{"path", path}, {"method", "POST"}, {"delay_ms", 2000}, {"times", 1}});
+    change();
+    ASSERT_TRUE(panel.drain(2, std::chrono::seconds(15)));
+    const nlohmann::json log = logged();
+    ASSERT_EQ(log.size(), 3u) << log;
+    EXPECT_EQ(log[0]["method"], "POST");
+    EXPECT_EQ(log[0]["path"], "/api" + path);
+    EXPECT_EQ(log[0]["body"], body);
+    EXPECT_EQ(log[1]["path"], "/api/replies");
+    EXPECT_EQ(log[2]["path"], "/api/categories");
+    EXPECT_GE(log[1]["time"].get<double>() - log[0]["time"].get<double>(), 2.69) << "the change's 2 s, then 700 ms";
+    const std::vector<library::PanelMsg> msgs = panel.messages();
+    ASSERT_TRUE(std::holds_alternative<library::PanelMsg::Notice>(msgs[0].body));
+    EXPECT_EQ(std::get<library::PanelMsg::Notice>(msgs[0].body).text, confirmation);
+    EXPECT_TRUE(std::holds_alternative<library::PanelMsg::Reload>(msgs[1].body));
+  }
   void clear_faults() { cloud.call("DELETE", "/__test/faults"); }
 };
 

@@ -1,6 +1,6 @@
 // The panel's edits, clear-all and log-out against the local cloud: the requests as the server
-// logs them, a new script's server id coming back, the delete-all's count, and what a log-out
-// leaves of the session and the library files.
+// logs them, a new script's server id coming back, a new category pulled back only after its
+// creation, the delete-all's count, and what a log-out leaves of the session and the library files.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -107,6 +107,18 @@ TEST_F(LibraryEditsCloud, CategoriesOnTheWire) {
   const json left = api("GET", "/categories");
   ASSERT_EQ(left.size(), 1u);
   EXPECT_EQ(left[0].value("scope", ""), "private");
+}
+
+// The panel adds no category of its own: the new one reaches it only through the pull behind
+// the creation, which must not start before the server has it.
+TEST_F(LibraryEditsCloud, ACategoryCreationIsPulledBackOnlyOnceItsRequestHasFinished) {
+  expect_pulled_back_after("/categories", R"({"name":"售后","scope":"private"})", "分类已创建",
+                           [] { library::create_category_on_server(" 售后 ", "group_personal"); });
+  if (HasFatalFailure()) return;
+  vector<string> names;
+  for (const library::SubCategory& c : panel.model.sub_cats) names.push_back(c.name + " " + c.parentId);
+  EXPECT_EQ(names, (vector<string>{"售前 group_work", "售后 group_personal"}));
+  EXPECT_NE(panel.file_text().find("售后"), string::npos);
 }
 
 TEST_F(LibraryEditsCloud, ClearDeletesEveryScriptAndCountsWhatWent) {

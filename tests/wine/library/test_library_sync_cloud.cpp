@@ -161,22 +161,9 @@ TEST_F(LibrarySync, EachResyncPullsSevenHundredMillisecondsAfterItsCall) {
 }
 
 TEST_F(LibrarySync, AMemberCreationIsPulledBackOnlyOnceItsRequestHasFinished) {
-  cloud.fault({{"path", "/auth/subaccounts"}, {"method", "POST"}, {"delay_ms", 2000}, {"times", 1}});
-  library::create_sub_account("", "  abcdef  ");
-  ASSERT_TRUE(panel.drain(2, 15s));
-  const json log = logged();
-  ASSERT_EQ(log.size(), 3u) << log;
-  EXPECT_EQ(log[0]["method"], "POST");
-  EXPECT_EQ(log[0]["path"], "/api/auth/subaccounts");
-  EXPECT_EQ(log[0]["body"], R"({"accounts":[{"name":"","password":"  abcdef  "}]})");
-  EXPECT_EQ(log[1]["path"], "/api/replies");
-  EXPECT_EQ(log[2]["path"], "/api/categories");
-  EXPECT_GE(log[1]["time"].get<double>() - log[0]["time"].get<double>(), 2.69) << "the change's 2 s, then 700 ms";
-
-  const auto msgs = panel.messages();
-  ASSERT_TRUE(std::holds_alternative<PanelMsg::Notice>(msgs[0].body));
-  EXPECT_EQ(std::get<PanelMsg::Notice>(msgs[0].body).text, "子账号已创建");
-  EXPECT_TRUE(std::holds_alternative<PanelMsg::Reload>(msgs[1].body));
+  expect_pulled_back_after("/auth/subaccounts", R"({"accounts":[{"name":"","password":"  abcdef  "}]})",
+                           "子账号已创建", [] { library::create_sub_account("", "  abcdef  "); });
+  if (HasFatalFailure()) return;
   EXPECT_EQ(panel.sub_accounts.size(), 1u) << "the member list is left as it was";
   const json members = api("GET", "/auth/subaccounts")["subaccounts"];
   ASSERT_EQ(members.size(), 1u);
