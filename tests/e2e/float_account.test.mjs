@@ -1,8 +1,8 @@
 // The account section of the panel page in Chromium, with the stand-in interface and the cloud
 // stand-in: the owner's rows and member cards, a member's view without team requests, the
-// creation dialog (row limits, password checks, the one-time list and its copies), the user
-// record kept over a failing GET /auth/me, disabling and deleting members on the server, and
-// the log-out with its confirmation.
+// creation dialog (row limits, password checks, the one-time list and its copies, an answer for
+// a dialog closed meanwhile), the user record kept over a failing GET /auth/me, disabling and
+// deleting members on the server, and the log-out with its confirmation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -159,6 +159,36 @@ test('the creation dialog: limits, password checks, the one-time list forgotten 
     assert.deepEqual(await codes(), [String(base + 2)]);
     assert.equal(await page.textContent('#subAccTitle'), '新建子账号');
   });
+});
+
+test('an answer for a creation dialog closed or reopened meanwhile: a toast and the list, no password', async (t) => {
+  const acc = await owner();
+  const { page } = await openAccount(t, acc);
+  let made = 0;
+  for (const [what, reopen] of [['closed', false], ['closed and reopened', true]]) {
+    await t.test(what, async () => {
+      await fault({ path: '/auth/subaccounts', method: 'POST', delay_ms: 800, times: 1 });
+      await page.evaluate(() => __ui.toast.showToast(''));
+      await page.click('text=＋ 新建子账号');
+      await page.fill('#subAccRows .sa-pw', 'late-pass' + made);
+      await page.click('#subAccSave');
+      assert.equal(await page.textContent('#subAccSave'), '创建中…');
+      await page.click('#subAccClose');
+      if (reopen) await page.click('text=＋ 新建子账号');
+      made += 1;
+      await waitFor(async () => (await toastText(page)) === '已创建 1 个', 'the answer');
+      await waitFor(async () => (await memberCards(page)).length === made, 'the list reloaded');
+      assert.equal(await page.evaluate(() => __ui.account.account.lastSubAccDone), null);
+      assert.equal(await page.locator('#subAccDone .sa-done-row').count(), 0);
+      assert.equal(await page.evaluate(() => document.body.innerHTML.includes('late-pass')), false, 'no password in the page');
+      assert.equal(await page.isVisible('#subAccModal'), reopen);
+      if (reopen) {
+        assert.equal(await page.textContent('#subAccTitle'), '新建子账号');
+        assert.deepEqual([await page.textContent('#subAccSave'), await page.isEnabled('#subAccSave')], ['创建', true]);
+        await page.click('#subAccClose');
+      }
+    });
+  }
 });
 
 test('a failing GET /auth/me keeps the user; a 401 forgets it', async (t) => {

@@ -29,6 +29,10 @@ export const account = {
   lastSubAccDone: null,
 };
 
+// Counts the openings and closings of the creation dialog: an answer for an earlier one finds
+// it changed and leaves its passwords nowhere.
+let dialogSerial = 0;
+
 const isOwner = () => !!account.accountInfo && account.accountInfo.role === 'owner';
 const text = (v) => (v === null || v === undefined ? '' : String(v));
 const memberById = (id) => account.subAccState.list.find((m) => m && memberId(m.id) !== null && m.id === id) || null;
@@ -266,6 +270,7 @@ function showState(done) {
 
 // The passwords typed or shown leave the page with the dialog.
 function forgetPasswords() {
+  dialogSerial += 1;
   account.lastSubAccDone = null;
   $('subAccDone').replaceChildren();
   $('subAccRows').replaceChildren();
@@ -274,6 +279,7 @@ function forgetPasswords() {
 export function openSubAccModal() {
   forgetPasswords();
   showState(false);
+  $('subAccSave').disabled = false;
   const first = addSubAccRow();
   $('subAccModal').hidden = false;
   setTimeout(() => { if (first && first.isConnected) first.querySelector('.sa-name').focus(); }, NAME_FOCUS_DELAY_MS);
@@ -325,24 +331,30 @@ export async function saveSubAccModal() {
   }
   const btn = $('subAccSave');
   const label = btn.textContent;
+  const serial = dialogSerial;
   btn.disabled = true;
   btn.textContent = '创建中…';
   try {
     const data = await cloud._req('POST', '/auth/subaccounts', { accounts: rows.map((r) => ({ name: r.name, password: r.password })) });
     const made = data && Array.isArray(data.accounts) ? data.accounts : [];
-    account.lastSubAccDone = {
-      phone: account.accountInfo ? text(account.accountInfo.phone) : '',
-      rows: made.map((a, i) => ({ code: text(a && a.account_code), name: text(a && a.name), password: rows[i] ? rows[i].password : '' })),
-    };
-    renderSubAccDone();
-    showState(true);
+    // A dialog closed or reopened meanwhile shows no password of this answer, nor keeps one.
+    if (serial === dialogSerial) {
+      account.lastSubAccDone = {
+        phone: account.accountInfo ? text(account.accountInfo.phone) : '',
+        rows: made.map((a, i) => ({ code: text(a && a.account_code), name: text(a && a.name), password: rows[i] ? rows[i].password : '' })),
+      };
+      renderSubAccDone();
+      showState(true);
+    }
     showToast('已创建 ' + made.length + ' 个');
     loadSubAccounts();
   } catch (e) {
     showToast('创建失败：' + errText(e));
   } finally {
-    btn.disabled = false;
-    btn.textContent = label;
+    if (serial === dialogSerial) {
+      btn.disabled = false;
+      btn.textContent = label;
+    }
   }
 }
 
