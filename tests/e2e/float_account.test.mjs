@@ -1,8 +1,9 @@
 // The account section of the panel page in Chromium, with the stand-in interface and the cloud
 // stand-in: the owner's rows and member cards, a member's view without team requests, the
 // creation dialog (row limits, password checks, the one-time list and its copies, an answer for
-// a dialog closed meanwhile), the user record kept over a failing GET /auth/me, disabling and
-// deleting members on the server, and the log-out with its confirmation.
+// a dialog closed meanwhile), the user record kept over a failing GET /auth/me, another account
+// logged in while the page lives, disabling and deleting members on the server, and the log-out
+// with its confirmation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
@@ -24,6 +25,7 @@ after(() => pages.close());
 
 const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
 const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
+const bearerOf = (r) => Object.entries(r.headers).find(([k]) => k.toLowerCase() === 'authorization')?.[1];
 const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 const rows = (page) => page.$$eval('#mgrAccount .acc-row', (rs) => rs.map((r) => [r.querySelector('.acc-key').textContent, r.querySelector('.acc-val').textContent]));
 const memberCards = (page) => page.$$eval('#mgrAccount .acc-member', (cs) => cs.map((c) => ({
@@ -45,13 +47,15 @@ async function memberLogin(acc, code, password) {
   return { phone: acc.phone, token: data.token, user: data.user };
 }
 
+const authOf = (session) => ({ loggedIn: true, token: session.token, user: JSON.stringify(session.user) });
+
 async function openAccount(t, session, scripts = {}) {
   await cloud.request('DELETE', '/__test/faults');
   const o = await openFloat(t, engine, server, {
     viewport: { width: 380, height: 680 },
     scripts: {
       api_base: () => cloud.base,
-      get_auth: () => ({ loggedIn: true, token: session.token, user: JSON.stringify(session.user) }),
+      get_auth: () => authOf(session),
       clipboard_write: () => null,
       ...scripts,
     },
@@ -222,6 +226,40 @@ test('the panel opened before the user is known loads the members once it is', a
   assert.deepEqual(await rows(page), [['登录状态', '未登录']], 'not known yet');
   await waitFor(async () => (await memberCards(page)).length === 1, 'the member card');
   assert.deepEqual((await rows(page))[3], ['子账号', '1 / 50 个']);
+});
+
+test('another account logged in while the page lives: the old team and dialog go, the new owner\'s come', async (t) => {
+  const a = await owner([['甲一', 'pass1234'], ['甲二', 'pass1234']]);
+  const b = await owner([['乙一', 'pass1234']]);
+  let session = a;
+  let gate = null;
+  const { page, shell } = await openAccount(t, a, { get_auth: async () => { await gate; return authOf(session); } });
+  await page.click('text=＋ 新建子账号');
+  await page.fill('#subAccRows .sa-pw', 'a-secret1');
+  // The old account's user record is still on its way when the program names the new one, and
+  // the program is slow to answer who that is.
+  await fault({ path: '/auth/me', delay_ms: 600, times: 1 });
+  await page.evaluate(() => { window.__oldRecord = __ui.account.refreshAccountInfo(); });
+  let letThrough;
+  gate = new Promise((resolve) => { letThrough = resolve; });
+  session = b;
+  await cloud.request('DELETE', '/__test/requests');
+  await shell.emit('auth-changed', { loggedIn: true });
+  assert.equal(await page.isVisible('#subAccModal'), false, 'the dialog closed');
+  assert.equal(await page.locator('#subAccRows .sa-row').count(), 0);
+  assert.deepEqual(await memberCards(page), []);
+  await page.evaluate(() => window.__oldRecord);
+  letThrough();
+  gate = null;
+  await waitFor(async () => (await memberCards(page)).length === 1, 'the new owner\'s member');
+  assert.deepEqual((await rows(page)).slice(0, 2), [['手机号', b.phone.slice(0, 3) + '****' + b.phone.slice(7)], ['账号', b.user.name + ' · 主账号']]);
+  assert.equal((await memberCards(page))[0].who, b.members[0].account_code + '乙一');
+  const lists = await requests('?path=/auth/subaccounts&method=GET');
+  assert.ok(lists.length > 0 && lists.every((r) => bearerOf(r) === 'Bearer ' + b.token), 'the members asked for under the new token only');
+
+  await page.locator('#mgrAccount .acc-member').nth(0).locator('.acc-act', { hasText: '停用' }).click();
+  await waitFor(async () => (await toastText(page)) === `已停用 ${b.members[0].account_code}（无法再登录，数据保留）`, 'disabled');
+  assert.deepEqual((await requests('?path=/auth/subaccounts*&method=PATCH')).map((r) => r.path), ['/api/auth/subaccounts/' + b.members[0].id]);
 });
 
 test('disable, enable and delete change the server', async (t) => {

@@ -10,6 +10,7 @@ import {
 import { cloud } from './cloud.js';
 import { showConfirm } from './confirm.js';
 import { endSession, store } from './library-store.js';
+import { authChangedHandlers } from './float-page.js';
 import { closeMgr, isMgrOpen, managerHooks } from './manager.js';
 import { copyText } from './main-view.js';
 import { applyAuthFooter, openLoginWindow, sessionHooks } from './session.js';
@@ -29,6 +30,8 @@ export const account = {
   lastSubAccDone: null,
 };
 
+// Counts the accounts this page has known: an answer about an earlier one finds it changed.
+let accountEpoch = 0;
 // Counts the openings and closings of the creation dialog: an answer for an earlier one finds
 // it changed and leaves its passwords nowhere.
 let dialogSerial = 0;
@@ -60,6 +63,7 @@ export async function refreshAccountInfo() {
     return;
   }
   const token = cloud.token;
+  const epoch = accountEpoch;
   let answer = null;
   try {
     const r = await fetch(cloud.base + '/auth/me', { headers: { Authorization: 'Bearer ' + token }, cache: 'no-store' });
@@ -68,7 +72,7 @@ export async function refreshAccountInfo() {
     answer = null;  // the earlier display stays
   }
   // A log-out or another log-in meanwhile: this answer is about a session that is gone.
-  if (cloud.token !== token) return;
+  if (cloud.token !== token || epoch !== accountEpoch) return;
   if (answer && answer.action === 'relogin') {
     cloud.token = null;
     account.accountInfo = null;
@@ -83,6 +87,22 @@ export async function refreshAccountInfo() {
   renderMgrAccount();
   // The panel was opened before the user was known: its member list is loaded now.
   if (!before && account.accountInfo && isMgrOpen()) loadSubAccounts();
+}
+
+// The user record and the team of the account that was logged in go, with the creation dialog
+// and its passwords; an answer still on its way about that account is dropped.
+function forgetAccount() {
+  accountEpoch += 1;
+  account.accountInfo = null;
+  account.subAccState = emptyMembers();
+  if ($('subAccModal')) closeSubAccModal();
+}
+
+// Another log-in while the page lives: no member of the previous account stays on screen to be
+// acted on under the new token. The new user record reloads the members of an open panel.
+function accountChanged() {
+  forgetAccount();
+  renderMgrAccount();
 }
 
 // --- The section -------------------------------------------------------------------------------
@@ -376,8 +396,7 @@ export async function logoutAccount() {
     appLog('[float] 用户确认退出，开始 logout');
     await store.flushData();
     cloud.token = null;
-    account.accountInfo = null;
-    account.subAccState = emptyMembers();
+    forgetAccount();
     await endSession('logout');
     applyAuthFooter(false);
     renderMgrAccount();
@@ -390,6 +409,7 @@ export async function logoutAccount() {
 function wire() {
   sessionHooks.refreshAccountInfo = refreshAccountInfo;
   updateHooks.redrawAccount = renderMgrAccount;
+  authChangedHandlers.push(accountChanged);
   managerHooks.onOpen.push(() => {
     renderMgrAccount();
     if (!updateView.appVersion) fetchAppVersion().then((v) => { if (v) renderMgrAccount(); }, () => {});
