@@ -1,15 +1,16 @@
 // The account section of the panel page in Chromium, with the stand-in interface and the cloud
-// stand-in: the owner's rows and member cards, a member's view without team requests, the
-// creation dialog (row limits, password checks, the one-time list and its copies, an answer for
-// a dialog closed meanwhile), the user record kept over a failing GET /auth/me, another account
-// logged in while the page lives, disabling and deleting members on the server, and the log-out
-// with its confirmation.
+// stand-in: the owner's rows and member cards, the version badge and the page it opens, a
+// member's view without team requests, the creation dialog (row limits, password checks, the
+// one-time list and its copies, an answer for a dialog closed meanwhile), the user record kept
+// over a failing GET /auth/me, another account logged in while the page lives, disabling and
+// deleting members on the server, the log-in entries, and the log-out with its confirmation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { openFloat } from './lib/float-page.mjs';
 import { shotsFolder, startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
+import { unreachable } from './lib/stand-in.mjs';
 
 let engine;
 let cloud;
@@ -49,10 +50,11 @@ async function memberLogin(acc, code, password) {
 
 const authOf = (session) => ({ loggedIn: true, token: session.token, user: JSON.stringify(session.user) });
 
-async function openAccount(t, session, scripts = {}) {
+async function openAccount(t, session, scripts = {}, options = {}) {
   await cloud.request('DELETE', '/__test/faults');
   const o = await openFloat(t, engine, server, {
     viewport: { width: 380, height: 680 },
+    ...options,
     scripts: {
       api_base: () => cloud.base,
       get_auth: () => authOf(session),
@@ -90,6 +92,42 @@ test('an owner: the rows, the member cards in server order, the copy without pas
   const copied = shell.callsOf('clipboard_write').at(-1).args.text;
   assert.equal(copied, `Tessavine 登录信息\n登录手机号：${acc.phone}\n工号：${codes[0]}\u3000昵称：小王`);
   assert.equal(await page.evaluate(() => window.__hit), undefined);
+});
+
+test('the version badge: what the last check said, and the page its click opens', async (t) => {
+  const release = (r) => (r ? cloud.request('POST', '/__test/app-version', r) : cloud.request('DELETE', '/__test/app-version'));
+  t.after(() => release(null));
+  const page_url = 'https://dl.example/notes';
+  const download_url = 'https://dl.example/setup.exe';
+  await release({ version: '9.9.9', page_url, download_url });
+  const acc = await owner();
+  // A pop-up shown a moment ago: the 24-hour throttle keeps the update dialog away.
+  const { page, shell } = await openAccount(t, acc, {}, { storage: { updateLastPopupAt: String(Date.now()) } });
+  await page.evaluate(() => {
+    window.__sectionClicks = 0;
+    document.getElementById('mgrAccount').addEventListener('click', () => { window.__sectionClicks += 1; });
+  });
+  const steps = [
+    ['an update with its page', null, 'v1.0.7 可更新 v9.9.9', 'acc-badge-new', page_url],
+    ['an update with only its file', { version: '9.9.9', download_url }, 'v1.0.7 可更新 v9.9.9', 'acc-badge-new', download_url],
+    ['no update any more', {}, 'v1.0.7 已最新', 'acc-badge-ok', 'http://localhost:8082/download.html'],
+  ];
+  for (const [what, offer, shown, kind, url] of steps) {
+    if (offer) {
+      await release(offer);
+      await page.evaluate(() => __ui.update.checkAppUpdate());
+    }
+    await waitFor(async () => (await rows(page))[2][1] === shown, what + ': ' + shown);
+    assert.equal(await page.getAttribute('#mgrAccount .acc-badge', 'class'), 'acc-badge ' + kind, what);
+    const opened = shell.callsOf('open_url').length;
+    await page.evaluate(() => __ui.toast.showToast(''));
+    await page.click('#mgrAccount .acc-badge');
+    await waitFor(async () => (await toastText(page)) === '已在浏览器打开下载页', what + ': the toast');
+    assert.deepEqual(shell.callsOf('open_url').slice(opened).map((c) => c.args), [{ url }], what);
+  }
+  assert.equal(await page.evaluate(() => window.__sectionClicks), 0, 'the click stays on the badge');
+  assert.equal(await page.evaluate(() => location.hash), '');
+  assert.equal(await page.isVisible('#mgrLayer'), true);
 });
 
 test('a member: its own rows and log-out, no team rows and no team request', async (t) => {
@@ -290,6 +328,31 @@ test('disable, enable and delete change the server', async (t) => {
   await fault({ path: '/auth/subaccounts*', method: 'PATCH', json: { code: 40301, message: '无权限' }, times: 1 });
   await card(0).locator('.acc-act', { hasText: '停用' }).click();
   await waitFor(async () => (await toastText(page)) === '操作失败：无权限', 'the refusal');
+});
+
+test('the log-in entries open the log-in window, or say why they cannot', async (t) => {
+  const entries = [['the footer link', '#loginLink'], ['the section button', '#mgrAccount >> text=登录 / 注册']];
+  const cases = [
+    ['in the program', {}, ''],
+    ['the program out of reach', { scripts: { open_login: () => unreachable('Failed to fetch') } }, '打开登录窗失败：Failed to fetch'],
+    ['outside the program', { standIn: false }, '登录窗仅在桌面端可用'],
+  ];
+  for (const [what, options, toast] of cases) {
+    await t.test(what, async (tt) => {
+      const { page, shell } = await openFloat(tt, engine, server, { viewport: { width: 380, height: 680 }, ...options });
+      for (const [entry, selector] of entries) {
+        if (selector.startsWith('#mgrAccount')) await page.click('#btnManage');
+        await page.evaluate(() => __ui.toast.showToast(''));
+        const asked = shell ? shell.callsOf('open_login').length : 0;
+        await page.click(selector);
+        if (shell) await waitFor(() => shell.callsOf('open_login').length === asked + 1, entry + ': open_login');
+        if (toast) await waitFor(async () => (await toastText(page)) === toast, entry + ': ' + toast);
+        await page.waitForTimeout(100);
+        assert.equal(await toastText(page), toast, entry);
+        if (shell) assert.equal(shell.callsOf('open_login').length, asked + 1, entry + ': asked once');
+      }
+    });
+  }
 });
 
 test('log-out: cancelled leaves only its log lines; confirmed saves, then logs out', async (t) => {
