@@ -1,14 +1,16 @@
 // The account section of the panel page in Chromium, with the stand-in interface and the cloud
-// stand-in: the owner's rows and member cards, a member's view without team requests, the
-// creation dialog (row limits, password checks, the one-time list and its copies), the user
-// record kept over a failing GET /auth/me, disabling and deleting members on the server, and
-// the log-out with its confirmation.
+// stand-in: the owner's rows and member cards, the version badge and the page it opens, a
+// member's view without team requests, the creation dialog (row limits, password checks, the
+// one-time list and its copies, an answer for a dialog closed meanwhile), the user record kept
+// over a failing GET /auth/me, another account logged in while the page lives, disabling and
+// deleting members on the server, the log-in entries, and the log-out with its confirmation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
 import { openFloat } from './lib/float-page.mjs';
 import { shotsFolder, startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
+import { unreachable } from './lib/stand-in.mjs';
 
 let engine;
 let cloud;
@@ -24,6 +26,7 @@ after(() => pages.close());
 
 const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
 const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
+const bearerOf = (r) => Object.entries(r.headers).find(([k]) => k.toLowerCase() === 'authorization')?.[1];
 const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 const rows = (page) => page.$$eval('#mgrAccount .acc-row', (rs) => rs.map((r) => [r.querySelector('.acc-key').textContent, r.querySelector('.acc-val').textContent]));
 const memberCards = (page) => page.$$eval('#mgrAccount .acc-member', (cs) => cs.map((c) => ({
@@ -45,13 +48,16 @@ async function memberLogin(acc, code, password) {
   return { phone: acc.phone, token: data.token, user: data.user };
 }
 
-async function openAccount(t, session, scripts = {}) {
+const authOf = (session) => ({ loggedIn: true, token: session.token, user: JSON.stringify(session.user) });
+
+async function openAccount(t, session, scripts = {}, options = {}) {
   await cloud.request('DELETE', '/__test/faults');
   const o = await openFloat(t, engine, server, {
     viewport: { width: 380, height: 680 },
+    ...options,
     scripts: {
       api_base: () => cloud.base,
-      get_auth: () => ({ loggedIn: true, token: session.token, user: JSON.stringify(session.user) }),
+      get_auth: () => authOf(session),
       clipboard_write: () => null,
       ...scripts,
     },
@@ -86,6 +92,42 @@ test('an owner: the rows, the member cards in server order, the copy without pas
   const copied = shell.callsOf('clipboard_write').at(-1).args.text;
   assert.equal(copied, `Tessavine 登录信息\n登录手机号：${acc.phone}\n工号：${codes[0]}\u3000昵称：小王`);
   assert.equal(await page.evaluate(() => window.__hit), undefined);
+});
+
+test('the version badge: what the last check said, and the page its click opens', async (t) => {
+  const release = (r) => (r ? cloud.request('POST', '/__test/app-version', r) : cloud.request('DELETE', '/__test/app-version'));
+  t.after(() => release(null));
+  const page_url = 'https://dl.example/notes';
+  const download_url = 'https://dl.example/setup.exe';
+  await release({ version: '9.9.9', page_url, download_url });
+  const acc = await owner();
+  // A pop-up shown a moment ago: the 24-hour throttle keeps the update dialog away.
+  const { page, shell } = await openAccount(t, acc, {}, { storage: { updateLastPopupAt: String(Date.now()) } });
+  await page.evaluate(() => {
+    window.__sectionClicks = 0;
+    document.getElementById('mgrAccount').addEventListener('click', () => { window.__sectionClicks += 1; });
+  });
+  const steps = [
+    ['an update with its page', null, 'v1.0.7 可更新 v9.9.9', 'acc-badge-new', page_url],
+    ['an update with only its file', { version: '9.9.9', download_url }, 'v1.0.7 可更新 v9.9.9', 'acc-badge-new', download_url],
+    ['no update any more', {}, 'v1.0.7 已最新', 'acc-badge-ok', 'http://localhost:8082/download.html'],
+  ];
+  for (const [what, offer, shown, kind, url] of steps) {
+    if (offer) {
+      await release(offer);
+      await page.evaluate(() => __ui.update.checkAppUpdate());
+    }
+    await waitFor(async () => (await rows(page))[2][1] === shown, what + ': ' + shown);
+    assert.equal(await page.getAttribute('#mgrAccount .acc-badge', 'class'), 'acc-badge ' + kind, what);
+    const opened = shell.callsOf('open_url').length;
+    await page.evaluate(() => __ui.toast.showToast(''));
+    await page.click('#mgrAccount .acc-badge');
+    await waitFor(async () => (await toastText(page)) === '已在浏览器打开下载页', what + ': the toast');
+    assert.deepEqual(shell.callsOf('open_url').slice(opened).map((c) => c.args), [{ url }], what);
+  }
+  assert.equal(await page.evaluate(() => window.__sectionClicks), 0, 'the click stays on the badge');
+  assert.equal(await page.evaluate(() => location.hash), '');
+  assert.equal(await page.isVisible('#mgrLayer'), true);
 });
 
 test('a member: its own rows and log-out, no team rows and no team request', async (t) => {
@@ -161,6 +203,36 @@ test('the creation dialog: limits, password checks, the one-time list forgotten 
   });
 });
 
+test('an answer for a creation dialog closed or reopened meanwhile: a toast and the list, no password', async (t) => {
+  const acc = await owner();
+  const { page } = await openAccount(t, acc);
+  let made = 0;
+  for (const [what, reopen] of [['closed', false], ['closed and reopened', true]]) {
+    await t.test(what, async () => {
+      await fault({ path: '/auth/subaccounts', method: 'POST', delay_ms: 800, times: 1 });
+      await page.evaluate(() => __ui.toast.showToast(''));
+      await page.click('text=＋ 新建子账号');
+      await page.fill('#subAccRows .sa-pw', 'late-pass' + made);
+      await page.click('#subAccSave');
+      assert.equal(await page.textContent('#subAccSave'), '创建中…');
+      await page.click('#subAccClose');
+      if (reopen) await page.click('text=＋ 新建子账号');
+      made += 1;
+      await waitFor(async () => (await toastText(page)) === '已创建 1 个', 'the answer');
+      await waitFor(async () => (await memberCards(page)).length === made, 'the list reloaded');
+      assert.equal(await page.evaluate(() => __ui.account.account.lastSubAccDone), null);
+      assert.equal(await page.locator('#subAccDone .sa-done-row').count(), 0);
+      assert.equal(await page.evaluate(() => document.body.innerHTML.includes('late-pass')), false, 'no password in the page');
+      assert.equal(await page.isVisible('#subAccModal'), reopen);
+      if (reopen) {
+        assert.equal(await page.textContent('#subAccTitle'), '新建子账号');
+        assert.deepEqual([await page.textContent('#subAccSave'), await page.isEnabled('#subAccSave')], ['创建', true]);
+        await page.click('#subAccClose');
+      }
+    });
+  }
+});
+
 test('a failing GET /auth/me keeps the user; a 401 forgets it', async (t) => {
   const acc = await owner([['小王', 'pass1234']]);
   const { page } = await openAccount(t, acc);
@@ -194,6 +266,40 @@ test('the panel opened before the user is known loads the members once it is', a
   assert.deepEqual((await rows(page))[3], ['子账号', '1 / 50 个']);
 });
 
+test('another account logged in while the page lives: the old team and dialog go, the new owner\'s come', async (t) => {
+  const a = await owner([['甲一', 'pass1234'], ['甲二', 'pass1234']]);
+  const b = await owner([['乙一', 'pass1234']]);
+  let session = a;
+  let gate = null;
+  const { page, shell } = await openAccount(t, a, { get_auth: async () => { await gate; return authOf(session); } });
+  await page.click('text=＋ 新建子账号');
+  await page.fill('#subAccRows .sa-pw', 'a-secret1');
+  // The old account's user record is still on its way when the program names the new one, and
+  // the program is slow to answer who that is.
+  await fault({ path: '/auth/me', delay_ms: 600, times: 1 });
+  await page.evaluate(() => { window.__oldRecord = __ui.account.refreshAccountInfo(); });
+  let letThrough;
+  gate = new Promise((resolve) => { letThrough = resolve; });
+  session = b;
+  await cloud.request('DELETE', '/__test/requests');
+  await shell.emit('auth-changed', { loggedIn: true });
+  assert.equal(await page.isVisible('#subAccModal'), false, 'the dialog closed');
+  assert.equal(await page.locator('#subAccRows .sa-row').count(), 0);
+  assert.deepEqual(await memberCards(page), []);
+  await page.evaluate(() => window.__oldRecord);
+  letThrough();
+  gate = null;
+  await waitFor(async () => (await memberCards(page)).length === 1, 'the new owner\'s member');
+  assert.deepEqual((await rows(page)).slice(0, 2), [['手机号', b.phone.slice(0, 3) + '****' + b.phone.slice(7)], ['账号', b.user.name + ' · 主账号']]);
+  assert.equal((await memberCards(page))[0].who, b.members[0].account_code + '乙一');
+  const lists = await requests('?path=/auth/subaccounts&method=GET');
+  assert.ok(lists.length > 0 && lists.every((r) => bearerOf(r) === 'Bearer ' + b.token), 'the members asked for under the new token only');
+
+  await page.locator('#mgrAccount .acc-member').nth(0).locator('.acc-act', { hasText: '停用' }).click();
+  await waitFor(async () => (await toastText(page)) === `已停用 ${b.members[0].account_code}（无法再登录，数据保留）`, 'disabled');
+  assert.deepEqual((await requests('?path=/auth/subaccounts*&method=PATCH')).map((r) => r.path), ['/api/auth/subaccounts/' + b.members[0].id]);
+});
+
 test('disable, enable and delete change the server', async (t) => {
   const acc = await owner([['小王', 'pass1234'], ['小赵', 'pass1234']]);
   const { page } = await openAccount(t, acc);
@@ -222,6 +328,31 @@ test('disable, enable and delete change the server', async (t) => {
   await fault({ path: '/auth/subaccounts*', method: 'PATCH', json: { code: 40301, message: '无权限' }, times: 1 });
   await card(0).locator('.acc-act', { hasText: '停用' }).click();
   await waitFor(async () => (await toastText(page)) === '操作失败：无权限', 'the refusal');
+});
+
+test('the log-in entries open the log-in window, or say why they cannot', async (t) => {
+  const entries = [['the footer link', '#loginLink'], ['the section button', '#mgrAccount >> text=登录 / 注册']];
+  const cases = [
+    ['in the program', {}, ''],
+    ['the program out of reach', { scripts: { open_login: () => unreachable('Failed to fetch') } }, '打开登录窗失败：Failed to fetch'],
+    ['outside the program', { standIn: false }, '登录窗仅在桌面端可用'],
+  ];
+  for (const [what, options, toast] of cases) {
+    await t.test(what, async (tt) => {
+      const { page, shell } = await openFloat(tt, engine, server, { viewport: { width: 380, height: 680 }, ...options });
+      for (const [entry, selector] of entries) {
+        if (selector.startsWith('#mgrAccount')) await page.click('#btnManage');
+        await page.evaluate(() => __ui.toast.showToast(''));
+        const asked = shell ? shell.callsOf('open_login').length : 0;
+        await page.click(selector);
+        if (shell) await waitFor(() => shell.callsOf('open_login').length === asked + 1, entry + ': open_login');
+        if (toast) await waitFor(async () => (await toastText(page)) === toast, entry + ': ' + toast);
+        await page.waitForTimeout(100);
+        assert.equal(await toastText(page), toast, entry);
+        if (shell) assert.equal(shell.callsOf('open_login').length, asked + 1, entry + ': asked once');
+      }
+    });
+  }
 });
 
 test('log-out: cancelled leaves only its log lines; confirmed saves, then logs out', async (t) => {

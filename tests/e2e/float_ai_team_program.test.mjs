@@ -3,7 +3,7 @@
 // to the contract. Smart replies and polish through the program's AI commands, a card sent into
 // the chat and saved as a reply on the server; the owner creates, copies, disables and deletes
 // team members; a member sees no team; the log-out removes the session and the data file and
-// brings back the log-in page.
+// brings back the log-in page, where member 1002 logs in and finds no team in the new panel.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -13,6 +13,7 @@ import { launchBrowser, launchEngine } from './lib/browser.mjs';
 import { startCloud } from './lib/cloud.mjs';
 import { startFakeChat } from './lib/fake-chat.mjs';
 import { exposeModules, openFloat, started } from './lib/float-page.mjs';
+import { loginStarted } from './lib/login-page.mjs';
 import { appDataFolder, dataFile, freePort, logIn, openChecked, startProgram, waitFor } from './lib/program.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
@@ -152,5 +153,33 @@ test('AI writing aids and the team through the program', async (t) => {
     await waitFor(() => !fs.existsSync(authFile()) && !fs.existsSync(dataFile()), 'the session and data files gone');
     await waitFor(() => program.pageUrls('login').length === 2, 'a new log-in page');
     await waitFor(() => pageGone(page), 'the panel page closed');
+  });
+
+  await t.test('member 1002 logs in on the log-in page that came back: no member cards, no team request', async (tt) => {
+    await cloud.request('DELETE', '/__test/requests');
+    const login = await openChecked(tt, browser, await program.pageUrl('login', 1));
+    await loginStarted(login);
+    await login.click('#roleMember');
+    await login.fill('#loginPhone', DEMO.phone);
+    await login.fill('#loginCode', '1002');
+    await login.fill('#loginPassword', DEMO.password);
+    await login.setChecked('#rememberMe', false);
+    await login.click('#btnLogin');
+    await waitFor(() => fs.existsSync(authFile()), 'the member\'s session');
+    await waitFor(() => pageGone(login), 'the log-in page to go');
+    // Every log-out unloads the panel window: this log-in builds a new one.
+    const panel = await openChecked(tt, browser, await program.pageUrl('float', 1));
+    await started(panel);
+    await exposeModules(panel);
+    await panel.setViewportSize({ width: 380, height: 680 });
+    await panel.waitForFunction(() => __ui.account.account.accountInfo !== null);
+    await panel.click('#btnManage');
+    await waitFor(() => panel.evaluate(() => __ui.account.account.subAccState.loaded), 'the member list settled');
+    assert.deepEqual(await panel.$$eval('#mgrAccount .acc-key', (ks) => ks.map((k) => k.textContent)), ['手机号', '账号', '软件版本']);
+    assert.match(await panel.textContent('#mgrAccount'), / · 子账号 1002/);
+    assert.equal(await panel.locator('#mgrAccount .acc-member').count(), 0);
+    assert.deepEqual(await panel.$$eval('#mgrAccount button', (bs) => bs.map((b) => b.textContent)), ['退出登录']);
+    assert.deepEqual(await cloud.request('GET', '/__test/requests?path=/auth/subaccounts*'), []);
+    assert.ok((await cloud.request('GET', '/__test/requests?path=/auth/me')).length > 0, 'the member\'s record was asked for');
   });
 });

@@ -10,6 +10,7 @@ import {
 import { cloud } from './cloud.js';
 import { showConfirm } from './confirm.js';
 import { endSession, store } from './library-store.js';
+import { authChangedHandlers } from './float-page.js';
 import { closeMgr, isMgrOpen, managerHooks } from './manager.js';
 import { copyText } from './main-view.js';
 import { applyAuthFooter, openLoginWindow, sessionHooks } from './session.js';
@@ -28,6 +29,12 @@ export const account = {
   subAccState: emptyMembers(),
   lastSubAccDone: null,
 };
+
+// Counts the accounts this page has known: an answer about an earlier one finds it changed.
+let accountEpoch = 0;
+// Counts the openings and closings of the creation dialog: an answer for an earlier one finds
+// it changed and leaves its passwords nowhere.
+let dialogSerial = 0;
 
 const isOwner = () => !!account.accountInfo && account.accountInfo.role === 'owner';
 const text = (v) => (v === null || v === undefined ? '' : String(v));
@@ -56,6 +63,7 @@ export async function refreshAccountInfo() {
     return;
   }
   const token = cloud.token;
+  const epoch = accountEpoch;
   let answer = null;
   try {
     const r = await fetch(cloud.base + '/auth/me', { headers: { Authorization: 'Bearer ' + token }, cache: 'no-store' });
@@ -64,7 +72,7 @@ export async function refreshAccountInfo() {
     answer = null;  // the earlier display stays
   }
   // A log-out or another log-in meanwhile: this answer is about a session that is gone.
-  if (cloud.token !== token) return;
+  if (cloud.token !== token || epoch !== accountEpoch) return;
   if (answer && answer.action === 'relogin') {
     cloud.token = null;
     account.accountInfo = null;
@@ -79,6 +87,22 @@ export async function refreshAccountInfo() {
   renderMgrAccount();
   // The panel was opened before the user was known: its member list is loaded now.
   if (!before && account.accountInfo && isMgrOpen()) loadSubAccounts();
+}
+
+// The user record and the team of the account that was logged in go, with the creation dialog
+// and its passwords; an answer still on its way about that account is dropped.
+function forgetAccount() {
+  accountEpoch += 1;
+  account.accountInfo = null;
+  account.subAccState = emptyMembers();
+  if ($('subAccModal')) closeSubAccModal();
+}
+
+// Another log-in while the page lives: no member of the previous account stays on screen to be
+// acted on under the new token. The new user record reloads the members of an open panel.
+function accountChanged() {
+  forgetAccount();
+  renderMgrAccount();
 }
 
 // --- The section -------------------------------------------------------------------------------
@@ -266,6 +290,7 @@ function showState(done) {
 
 // The passwords typed or shown leave the page with the dialog.
 function forgetPasswords() {
+  dialogSerial += 1;
   account.lastSubAccDone = null;
   $('subAccDone').replaceChildren();
   $('subAccRows').replaceChildren();
@@ -274,6 +299,7 @@ function forgetPasswords() {
 export function openSubAccModal() {
   forgetPasswords();
   showState(false);
+  $('subAccSave').disabled = false;
   const first = addSubAccRow();
   $('subAccModal').hidden = false;
   setTimeout(() => { if (first && first.isConnected) first.querySelector('.sa-name').focus(); }, NAME_FOCUS_DELAY_MS);
@@ -325,24 +351,30 @@ export async function saveSubAccModal() {
   }
   const btn = $('subAccSave');
   const label = btn.textContent;
+  const serial = dialogSerial;
   btn.disabled = true;
   btn.textContent = '创建中…';
   try {
     const data = await cloud._req('POST', '/auth/subaccounts', { accounts: rows.map((r) => ({ name: r.name, password: r.password })) });
     const made = data && Array.isArray(data.accounts) ? data.accounts : [];
-    account.lastSubAccDone = {
-      phone: account.accountInfo ? text(account.accountInfo.phone) : '',
-      rows: made.map((a, i) => ({ code: text(a && a.account_code), name: text(a && a.name), password: rows[i] ? rows[i].password : '' })),
-    };
-    renderSubAccDone();
-    showState(true);
+    // A dialog closed or reopened meanwhile shows no password of this answer, nor keeps one.
+    if (serial === dialogSerial) {
+      account.lastSubAccDone = {
+        phone: account.accountInfo ? text(account.accountInfo.phone) : '',
+        rows: made.map((a, i) => ({ code: text(a && a.account_code), name: text(a && a.name), password: rows[i] ? rows[i].password : '' })),
+      };
+      renderSubAccDone();
+      showState(true);
+    }
     showToast('已创建 ' + made.length + ' 个');
     loadSubAccounts();
   } catch (e) {
     showToast('创建失败：' + errText(e));
   } finally {
-    btn.disabled = false;
-    btn.textContent = label;
+    if (serial === dialogSerial) {
+      btn.disabled = false;
+      btn.textContent = label;
+    }
   }
 }
 
@@ -364,8 +396,7 @@ export async function logoutAccount() {
     appLog('[float] 用户确认退出，开始 logout');
     await store.flushData();
     cloud.token = null;
-    account.accountInfo = null;
-    account.subAccState = emptyMembers();
+    forgetAccount();
     await endSession('logout');
     applyAuthFooter(false);
     renderMgrAccount();
@@ -378,6 +409,7 @@ export async function logoutAccount() {
 function wire() {
   sessionHooks.refreshAccountInfo = refreshAccountInfo;
   updateHooks.redrawAccount = renderMgrAccount;
+  authChangedHandlers.push(accountChanged);
   managerHooks.onOpen.push(() => {
     renderMgrAccount();
     if (!updateView.appVersion) fetchAppVersion().then((v) => { if (v) renderMgrAccount(); }, () => {});

@@ -7,10 +7,18 @@ import assert from 'node:assert/strict';
 import { argumentRefusal, command, event, fits, notFound, replyProblems } from './contract.mjs';
 
 const REJECT = Symbol('reject');
+const UNREACHABLE = Symbol('unreachable');
 
 // A script's way of making the body fail with `text`.
 export function reject(text) {
   return { [REJECT]: true, text };
+}
+
+// A script's way of making the call fail with `text` before it reaches any body, as the page's
+// road to the program does when the program is gone: any command then, even one whose body
+// never fails.
+export function unreachable(text) {
+  return { [UNREACHABLE]: true, text };
 }
 
 const DEFAULTS = {
@@ -107,6 +115,7 @@ export async function installStandIn(page, { window = 'float', scripts = {} } = 
     let reply;
     try {
       const v = await fn(args, record);
+      if (v && v[UNREACHABLE]) return { ok: false, error: v.text };
       reply = v && v[REJECT] ? { ok: false, error: v.text } : { ok: true, value: v === undefined ? null : v };
     } catch (e) {
       s.problems.push(`the script of ${name} threw ${e}`);
