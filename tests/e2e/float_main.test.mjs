@@ -54,6 +54,9 @@ async function openMain(t, options = {}) {
       ...(options.scripts || {}),
     },
   });
+  // The page's own start-up asks /auth/me once for the account section; the log is cleared
+  // after that answer, so the session checks below count only their own requests.
+  await opened.page.waitForFunction(() => !__ui.cloud.cloud.token || __ui.account.account.accountInfo !== null);
   await cloud.request('DELETE', '/__test/requests');
   return opened;
 }
