@@ -29,17 +29,28 @@ void run(const std::function<void(PanelState&)>& routine, PanelState& s) {
 
 bool is_all_or_fav(std::string_view key) { return key == "all" || key == "fav"; }
 
-// The same send pressed again within the double-click time: the thread was blocked in the first
-// send, so the second press of a double click waits in the queue and comes right after it.
-bool repeats_last_send(const PanelState& s, const PanelAction& a, uint32_t at_ms, uint32_t double_click_ms) {
-  if (!s.last_send) return false;
-  const PanelState::SentPress& last = *s.last_send;
-  return last.kind == static_cast<uint32_t>(a.kind) && last.item == a.index() &&
-         static_cast<uint32_t>(at_ms - last.at_ms) < double_click_ms;
+bool within(int32_t from, int32_t to, int32_t size) {
+  const int64_t d = static_cast<int64_t>(to) - from;
+  return (d < 0 ? -d : d) <= size / 2;
 }
 
-void note_send(PanelState& s, const PanelAction& a, uint32_t at_ms) {
-  s.last_send = PanelState::SentPress{static_cast<uint32_t>(a.kind), a.index(), at_ms};
+// A send pressed again within the double-click time: the thread was blocked in the first send,
+// so the second press of a double click waits in the queue and comes right after it. It is the
+// same press on the same row or item, and also on another one inside the double-click
+// rectangle: a library applied during the first send may have moved another "发送" under the
+// pointer.
+bool repeats_last_send(const PanelState& s, const PanelAction& a, PressMoment now, const DispatchPorts& p) {
+  if (!s.last_send) return false;
+  const PanelState::SentPress& last = *s.last_send;
+  if (static_cast<uint32_t>(now.time_ms - last.at_ms) >= p.double_click_ms) return false;
+  const bool same_item = last.kind == static_cast<uint32_t>(a.kind) && last.item == a.index();
+  const bool same_place = within(last.at.x, now.at.x, p.double_click_size.width) &&
+                          within(last.at.y, now.at.y, p.double_click_size.height);
+  return same_item || same_place;
+}
+
+void note_send(PanelState& s, const PanelAction& a, PressMoment now) {
+  s.last_send = PanelState::SentPress{static_cast<uint32_t>(a.kind), a.index(), now.time_ms, now.at};
 }
 
 chat::DeliveryResult deliver(const std::function<chat::DeliveryResult(std::string_view)>& how, std::string_view text) {
@@ -174,7 +185,7 @@ std::string default_new_reply_category(const PanelModel& model) {
   return first ? first->id : std::string();
 }
 
-void dispatch_panel_action(PanelState& s, PanelAction a, const DispatchPorts& p, uint32_t message_time) {
+void dispatch_panel_action(PanelState& s, PanelAction a, const DispatchPorts& p, PressMoment moment) {
   PanelModel& m = s.model;
   switch (a.kind) {
     case ActionKind::ShowListTab:
@@ -259,9 +270,9 @@ void dispatch_panel_action(PanelState& s, PanelAction a, const DispatchPorts& p,
       paste_reply(s, a.index(), p);
       break;
     case ActionKind::SendReply:
-      if (repeats_last_send(s, a, message_time, p.double_click_ms)) break;
+      if (repeats_last_send(s, a, moment, p)) break;
       if (!library::template_text_at_visible(m, a.index())) break;
-      note_send(s, a, message_time);
+      note_send(s, a, moment);
       send_reply(s, a.index(), p);
       break;
     case ActionKind::EditReply:
@@ -292,8 +303,8 @@ void dispatch_panel_action(PanelState& s, PanelAction a, const DispatchPorts& p,
       break;
     case ActionKind::SendAiResult: {
       if (a.index() >= s.ai_results.size()) break;
-      if (repeats_last_send(s, a, message_time, p.double_click_ms)) break;
-      note_send(s, a, message_time);
+      if (repeats_last_send(s, a, moment, p)) break;
+      note_send(s, a, moment);
       const std::string text = s.ai_results[a.index()].text;
       const chat::DeliveryResult r = deliver(p.send, text);
       toast(p, r.ok ? std::string(kAiSent) : joined(kSendFailedToast, r.text));

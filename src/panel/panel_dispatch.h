@@ -71,8 +71,17 @@ struct DispatchPorts {
   std::function<void(PanelState&, int64_t sub_account_id)> delete_sub_account;
   std::function<void(PanelState&, std::string field)> open_option_list;
   std::function<void(PanelState&, std::string value)> pick_option;
-  // The system's double-click time: a second press on the same "发送" inside it is the same press.
+  // The system's double-click time and rectangle: a second press on "发送" inside the time is the
+  // same press when it is on the same row or item, or inside the rectangle around the first.
   uint32_t double_click_ms = 500;
+  PanelSize double_click_size{4, 4};
+};
+
+// When and where the message that produced an action happened: the system's message time (in
+// milliseconds, wrapping) and the pointer in the panel's client area.
+struct PressMoment {
+  uint32_t time_ms = 0;
+  PanelPoint at;
 };
 
 // The sub-account id of a management row's "acc:<id>" text: an optional sign and digits only,
@@ -81,8 +90,7 @@ std::optional<int64_t> sub_account_of(std::string_view managed_item);
 // The category a new reply starts in: the first of the current group, none under "all" or "fav".
 std::string default_new_reply_category(const PanelModel& model);
 
-// Performs the action; `message_time` is the system's time of the message that produced it (in
-// milliseconds, wrapping), which tells a second press of a double click from a new one.
-void dispatch_panel_action(PanelState& state, PanelAction action, const DispatchPorts& ports, uint32_t message_time);
+// Performs the action; `moment` tells a second press of a double click from a new one.
+void dispatch_panel_action(PanelState& state, PanelAction action, const DispatchPorts& ports, PressMoment moment);
 
 }  // namespace panel

@@ -1,6 +1,8 @@
 // The dispatcher's ports on Win32 and the program's routines.
 #include "panel/panel_dispatch_win.h"
 
+#include <windowsx.h>
+
 #include "chat/delivery.h"
 #include "docking/panel_flags.h"
 #include "panel/inline_edit_win.h"
@@ -58,13 +60,21 @@ DispatchPorts panel_dispatch_ports() {
   p.open_option_list = [](PanelState& s, std::string field) { open_option_list(s, field, HIT_REGIONS); };
   p.pick_option = [](PanelState& s, std::string value) { pick_option(s, std::move(value)); };
   p.double_click_ms = GetDoubleClickTime();
+  p.double_click_size = {GetSystemMetrics(SM_CXDOUBLECLK), GetSystemMetrics(SM_CYDOUBLECLK)};
   return p;
 }
 
-void dispatch_panel_action(PanelAction action, uint32_t message_time) {
+PressMoment message_moment() {
+  const DWORD pos = GetMessagePos();
+  POINT at{GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+  if (HWND h = PANEL_HWND.load()) ScreenToClient(h, &at);
+  return {static_cast<uint32_t>(GetMessageTime()), {at.x, at.y}};
+}
+
+void dispatch_panel_action(PanelAction action, PressMoment moment) {
   PanelState* state = PANEL_STATE.get();
   if (!state) return;
-  dispatch_panel_action(*state, std::move(action), panel_dispatch_ports(), message_time);
+  dispatch_panel_action(*state, std::move(action), panel_dispatch_ports(), moment);
 }
 
 }  // namespace panel

@@ -11,8 +11,10 @@
 namespace panel {
 
 DispatchPorts panel_dispatch_ports();
-// Performs the action on the panel's state; `message_time` is GetMessageTime of the message
-// that produced it. Nothing before the state exists. No repaint: the caller does it.
-void dispatch_panel_action(PanelAction action, uint32_t message_time);
+// The time and pointer position (in the panel's client area) of the message being handled.
+PressMoment message_moment();
+// Performs the action on the panel's state; `moment` is that of the message that produced it.
+// Nothing before the state exists. No repaint: the caller does it.
+void dispatch_panel_action(PanelAction action, PressMoment moment);
 
 }  // namespace panel

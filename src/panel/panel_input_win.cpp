@@ -81,7 +81,8 @@ LRESULT on_left_down(HWND hwnd, LPARAM lp) {
     case Press::Dispatch:
       // The typed text is in the form before the action reads it.
       hide_inline_edits();
-      dispatch_panel_action(press.action, static_cast<uint32_t>(GetMessageTime()));
+      // The press's own place, as the message carries it.
+      dispatch_panel_action(press.action, PressMoment{static_cast<uint32_t>(GetMessageTime()), {x, y}});
       // The rows may have changed: paint them before the next press is read against them.
       repaint_panel_now();
       break;
@@ -121,7 +122,7 @@ LRESULT on_panel_key(WPARAM key) {
   if (!s) return 0;
   KeyPorts ports;
   ports.dispatch = [](PanelAction action) {
-    dispatch_panel_action(std::move(action), static_cast<uint32_t>(GetMessageTime()));
+    dispatch_panel_action(std::move(action), message_moment());
   };
   ports.hide_window = [] {
     if (HWND h = PANEL_HWND.load()) ShowWindow(h, SW_HIDE);

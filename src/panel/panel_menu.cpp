@@ -33,11 +33,17 @@ std::vector<MenuEntry> category_entries() {
 
 std::vector<MenuEntry> blank_entries() { return {entry(20, kMenuNewScript), entry(21, kMenuNewCategory)}; }
 
-// The first visible row that shows the reply `id`.
-std::optional<size_t> row_showing(const PanelModel& model, const std::string& id) {
+bool shows(const PanelModel& model, size_t row, const std::string& id) {
+  if (row >= model.visible.size()) return false;
+  const size_t at = model.visible[row];
+  return at < model.templates.size() && model.templates[at].id == id;
+}
+
+// The clicked row while it still shows the reply `id`, else the first visible row that does.
+std::optional<size_t> row_showing(const PanelModel& model, size_t clicked, const std::string& id) {
+  if (shows(model, clicked, id)) return clicked;
   for (size_t row = 0; row < model.visible.size(); ++row) {
-    const size_t at = model.visible[row];
-    if (at < model.templates.size() && model.templates[at].id == id) return row;
+    if (shows(model, row, id)) return row;
   }
   return std::nullopt;
 }
@@ -46,7 +52,7 @@ std::optional<PanelAction> row_action(const ContextMenu& menu, uint32_t id, cons
   if (id == 7) return PanelAction::plain(ActionKind::NewScriptFromMenu);
   if (id == 8) return PanelAction::plain(ActionKind::NewCategoryFromMenu);
   if (!menu.reply_id) return std::nullopt;
-  const std::optional<size_t> row = row_showing(now, *menu.reply_id);
+  const std::optional<size_t> row = row_showing(now, menu.row, *menu.reply_id);
   if (!row) return std::nullopt;
   switch (id) {
     case 1: return PanelAction::move_reply(*row, -1);
@@ -87,7 +93,8 @@ ContextMenu context_menu_at(const HitRegions& regions, int32_t x, int32_t y, con
   const PanelAction* action = hit ? &regions[*hit].action : nullptr;
   if (action && action->kind == ActionKind::SelectRow) {
     menu.kind = MenuKind::Row;
-    menu.entries = row_entries(model, action->index());
+    menu.row = action->index();
+    menu.entries = row_entries(model, menu.row);
     if (const auto reply = library::template_at_visible(model, action->index())) menu.reply_id = reply->id;
   } else if (action && action->kind == ActionKind::SelectCategory && !action->text().empty()) {
     menu.kind = MenuKind::Category;

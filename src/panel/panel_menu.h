@@ -35,11 +35,13 @@ inline constexpr std::string_view kMenuDeleteCategory = "🗑 删除分类";
 enum class MenuKind { Row, Category, Blank };
 
 // A menu as it opened. The menu's own loop lets worker results in while it is open, so a row
-// may show another reply by the time an entry is chosen: the reply is kept by its id.
+// may show another reply by the time an entry is chosen: the reply is kept by its id, and by the
+// row it was in, since replies without an id (all "") or with a repeated one share it.
 struct ContextMenu {
   MenuKind kind = MenuKind::Blank;
   std::vector<MenuEntry> entries;
   std::optional<std::string> reply_id;  // Row: the reply the row showed, none when it showed none
+  size_t row = 0;                       // Row: the visible row clicked
   std::string category_id;              // Category: the chip's category
 };
 
@@ -52,7 +54,8 @@ std::string_view favourite_label(const PanelModel& model, size_t row);
 ContextMenu context_menu_at(const HitRegions& regions, int32_t x, int32_t y, const PanelModel& model);
 
 // The action of the entry `id` of `menu`, against the library `now`: a reply's entries act on
-// the row that shows the reply now, and are dropped when no row does (or the row showed none);
+// the clicked row while it still shows the reply's id, else on the first row that shows it, and
+// are dropped when no row does (or the row showed none);
 // the category's deletion is dropped once the category is gone; an id the menu does not hold
 // gives none.
 std::optional<PanelAction> menu_choice_action(const ContextMenu& menu, uint32_t id, const PanelModel& now);

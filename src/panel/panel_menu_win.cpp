@@ -41,7 +41,7 @@ LRESULT on_right_up(LPARAM lp) {
   const std::optional<PanelAction> action = menu_choice_action(menu, id, s->model);
   if (!action) return 0;
   hide_inline_edits();
-  dispatch_panel_action(*action, static_cast<uint32_t>(GetMessageTime()));
+  dispatch_panel_action(*action, message_moment());
   repaint_panel_now();
   return 0;
 }

@@ -67,12 +67,13 @@ struct PanelState {
   uint64_t last_pull = 0;
   bool pinned = true;   // "固": the window is created topmost
 
-  // The last send of a reply or an AI result, by its kind, row or item, and the time of the
-  // message that asked for it: a double click on "发送" sends once.
+  // The last send of a reply or an AI result, by its kind, row or item, and the time and place
+  // of the message that asked for it: a double click on "发送" sends once.
   struct SentPress {
     uint32_t kind = 0;
     size_t item = 0;
     uint32_t at_ms = 0;
+    PanelPoint at;
   };
   std::optional<SentPress> last_send;
 };

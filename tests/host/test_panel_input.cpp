@@ -91,12 +91,13 @@ struct Recorder {
       calls.push_back("delete_sub_account(" + std::to_string(id) + ")");
     };
     p.double_click_ms = 500;
+    p.double_click_size = {4, 4};
     return p;
   }
 };
 
-void dispatch(PanelState& s, Recorder& r, PanelAction a, uint32_t at_ms = 1000) {
-  dispatch_panel_action(s, std::move(a), r.ports(), at_ms);
+void dispatch(PanelState& s, Recorder& r, PanelAction a, uint32_t at_ms = 1000, PanelPoint at = {}) {
+  dispatch_panel_action(s, std::move(a), r.ports(), PressMoment{at_ms, at});
 }
 
 // --- The dispatcher ---------------------------------------------------------------------------
@@ -321,6 +322,7 @@ TEST(PanelDispatch, ASecondSendInsideTheDoubleClickTimeIsTheSamePress) {
   struct Press {
     PanelAction action;
     uint32_t at_ms;
+    PanelPoint at;
     bool sent;
   };
   struct Case {
@@ -329,14 +331,26 @@ TEST(PanelDispatch, ASecondSendInsideTheDoubleClickTimeIsTheSamePress) {
   };
   const auto row = [](size_t i) { return PanelAction::at(ActionKind::SendReply, i); };
   const auto item = [](size_t i) { return PanelAction::at(ActionKind::SendAiResult, i); };
+  // The double-click rectangle is 4 x 4: two pixels either way of the first press.
+  const PanelPoint here{330, 280}, near{328, 282}, off{333, 280}, below{330, 340};
   const Case cases[] = {
-      {"double click", {{row(1), 1000, true}, {row(1), 1200, false}}},
-      {"a third press inside the time of the first", {{row(1), 1000, true}, {row(1), 1200, false}, {row(1), 1450, false}}},
-      {"pressed again after the time", {{row(1), 1000, true}, {row(1), 1500, true}}},
-      {"another row at once", {{row(1), 1000, true}, {row(2), 1100, true}}},
-      {"the clock wrapped between the two", {{row(0), 0xFFFFFF00u, true}, {row(0), 0x40, false}}},
-      {"an AI result twice", {{item(0), 1000, true}, {item(0), 1300, false}, {item(0), 1600, true}}},
-      {"a reply and an AI result with the same number", {{row(0), 1000, true}, {item(0), 1100, true}}},
+      {"double click", {{row(1), 1000, here, true}, {row(1), 1200, here, false}}},
+      {"a third press inside the time of the first",
+       {{row(1), 1000, here, true}, {row(1), 1200, here, false}, {row(1), 1450, here, false}}},
+      {"pressed again after the time", {{row(1), 1000, here, true}, {row(1), 1500, here, true}}},
+      {"the same row pressed elsewhere inside the time", {{row(1), 1000, here, true}, {row(1), 1100, below, false}}},
+      {"a library moved another row's send under the pointer",
+       {{row(1), 1000, here, true}, {row(2), 1100, here, false}}},
+      {"another row inside the double-click rectangle", {{row(1), 1000, here, true}, {row(2), 1100, near, false}}},
+      {"another row just outside the rectangle", {{row(1), 1000, here, true}, {row(2), 1100, off, true}}},
+      {"another row elsewhere at once", {{row(1), 1000, here, true}, {row(2), 1100, below, true}}},
+      {"another row in the same place after the time", {{row(1), 1000, here, true}, {row(2), 1500, here, true}}},
+      {"the clock wrapped between the two", {{row(0), 0xFFFFFF00u, here, true}, {row(0), 0x40, here, false}}},
+      {"an AI result twice",
+       {{item(0), 1000, here, true}, {item(0), 1300, here, false}, {item(0), 1600, here, true}}},
+      {"an AI result in the place of a reply's send", {{row(0), 1000, here, true}, {item(0), 1100, here, false}}},
+      {"a reply and an AI result with the same number elsewhere",
+       {{row(0), 1000, here, true}, {item(0), 1100, below, true}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -345,7 +359,7 @@ TEST(PanelDispatch, ASecondSendInsideTheDoubleClickTimeIsTheSamePress) {
     Recorder r;
     for (const Press& p : c.presses) {
       const size_t before = r.calls.size();
-      dispatch(s, r, p.action, p.at_ms);
+      dispatch(s, r, p.action, p.at_ms, p.at);
       EXPECT_EQ(r.calls.size() - before, p.sent ? 1u : 0u) << p.at_ms;
     }
   }
@@ -442,7 +456,7 @@ TEST(PanelDispatch, DockingPinningAndTheWindow) {
   // Without the shared flag only the panel's own setting changes.
   DispatchPorts p = r.ports();
   p.store_snap = nullptr;
-  dispatch_panel_action(s, PanelAction::plain(ActionKind::ToggleSnap), p, 0);
+  dispatch_panel_action(s, PanelAction::plain(ActionKind::ToggleSnap), p, {});
   EXPECT_FALSE(s.snap_on);
 
   r.calls.clear();

@@ -175,6 +175,7 @@ TEST(PanelMenu, AChoiceActsOnTheReplyTheMenuOpenedFor) {
     void (*change)(PanelModel&);
     std::optional<size_t> row;  // where srv_2's entries act, none when they are dropped
     bool category_kept;
+    void (*before)(PanelModel&) = nullptr;  // the library as the menu opens, when not the fixture
   };
   const Case cases[] = {
       {"nothing changed", [](PanelModel&) {}, 1, true},
@@ -194,10 +195,23 @@ TEST(PanelMenu, AChoiceActsOnTheReplyTheMenuOpenedFor) {
        std::nullopt, true},
       {"the category is gone",
        [](PanelModel& m) { library::set_panel_model(m, m.templates, {m.sub_cats[1]}, m.groups); }, 1, false},
+      // A data file's reply without an id reads as id "", and nothing keeps ids unique.
+      {"replies without ids", [](PanelModel&) {}, 1, true,
+       [](PanelModel& m) {
+         for (ReplyTemplate& t : m.templates) t.id.clear();
+       }},
+      {"the reply's id repeated above its row", [](PanelModel&) {}, 1, true,
+       [](PanelModel& m) { m.templates[0].id = "srv_2"; }},
+      {"the id repeated and a pulled library moved the reply up a row",
+       [](PanelModel& m) {
+         library::set_panel_model(m, {m.templates[1], m.templates[2], m.templates[0]}, m.sub_cats, m.groups);
+       },
+       0, true, [](PanelModel& m) { m.templates[0].id = "srv_2"; }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     PanelModel m = three_replies();
+    if (c.before) c.before(m);
     const ContextMenu row = context_menu_at(list_page(), 100, 300, m);
     const ContextMenu category = context_menu_at(list_page(), 100, 100, m);
     c.change(m);

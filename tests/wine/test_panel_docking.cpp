@@ -1,13 +1,15 @@
 // The native panel's docking on the real desktop with a fake chat program that raises its own
 // window events: a move of the followed chat window brings the panel along (the tick held off
-// by a drag), minimising it collapses the shown panel into the ball, and the page command's
-// docking in native mode is run by the panel's own thread.
+// by a drag), minimising it collapses the shown panel into the ball, the page command's
+// docking in native mode is run by the panel's own thread, and the title bar's "吸" and "固"
+// change the program's docking flag and the window's z order.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -150,6 +152,40 @@ TEST_F(PanelDocking, ThePageCommandsDockingRunsOnThePanelsThread) {
   CloseHandle(gate);
   sync();
   state().dragging = false;
+}
+
+TEST_F(PanelDocking, TheTitleBarsSnapAndPinButtonsReachTheSharedFlagAndTheWindow) {
+  ASSERT_EQ(panel::panel_app_handle(), &the_app().app()) << "the panel reaches the program's states";
+  std::atomic<bool>& snap = shell::state<docking::SnapState>(the_app().app()).value;
+  std::atomic<bool>& topmost = shell::state<docking::TopmostState>(the_app().app()).value;
+  sync();
+  state().snap_on = true;
+  snap = true;
+  topmost = false;
+  const auto button = [&](panel::ActionKind kind) {
+    return centre_of([kind](const panel::PanelAction& a) { return a.kind == kind; });
+  };
+  const std::optional<POINT> snap_button = button(panel::ActionKind::ToggleSnap);
+  const std::optional<POINT> pin_button = button(panel::ActionKind::TogglePin);
+  ASSERT_TRUE(snap_button && pin_button);
+  const auto on_top = [&] { return (GetWindowLongPtrW(panel, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0; };
+
+  press(*snap_button);
+  EXPECT_FALSE(snap.load());
+  EXPECT_EQ(toast(), "磁吸已关闭（可自由拖动）");
+  press(*snap_button);
+  EXPECT_TRUE(snap.load());
+  EXPECT_EQ(toast(), "磁吸已开启");
+
+  ASSERT_TRUE(on_top()) << "the window is made topmost";
+  press(*pin_button);
+  EXPECT_FALSE(on_top());
+  EXPECT_EQ(toast(), "已取消置顶");
+  press(*pin_button);
+  EXPECT_TRUE(on_top());
+  EXPECT_EQ(toast(), "已置顶");
+  EXPECT_FALSE(topmost.load()) << "the web panel's pinning flag is left alone";
+  EXPECT_TRUE(snap.load());
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 // title-band drag and what ends it, the wheel under an option list, the cursor by what lies
 // under it, the tick's toast expiry while hidden, typing in the search box with Enter, Down and
 // Up, the inline edits over fields (both texts kept, the caret at the end, the masked password,
-// a text over the typing limit), a press right after the rows changed, and the dialogs and option
-// lists: their backdrop and frame take the presses they cover, a category far down a long list is
-// picked after the wheel, and deletions wait for the answer of a real question box.
+// a text over the typing limit, dark text on white), a press right after the rows changed, and the
+// dialogs and option lists: their backdrop and frame take the presses they cover, a category far
+// down a long list is picked after the wheel, deletions wait for the answer of a real question
+// box, and a submit with an edit still open uses what was typed in it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -21,6 +22,7 @@
 
 #include "chat/chat_finder_win.h"
 #include "common/text.h"
+#include "common/white_brush_win.h"
 #include "library/cloud_sync.h"
 #include "library/panel_model.h"
 #include "panel/inline_edit_win.h"
@@ -302,6 +304,23 @@ TEST_F(PanelInput, EditsOverFieldsKeepEveryTextAndMaskThePassword) {
   sync();
 }
 
+TEST_F(PanelInput, BothEditsDrawDarkTextOnTheProcessWhiteBrush) {
+  ASSERT_NE(vel::white_brush(), nullptr);
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  ReleaseDC(nullptr, screen);
+  ASSERT_NE(dc, nullptr);
+  for (HWND edit : {single(), multi()}) {
+    SetTextColor(dc, RGB(0xFF, 0, 0));
+    SetBkColor(dc, RGB(0, 0, 0));
+    const LRESULT brush = SendMessageW(panel, WM_CTLCOLOREDIT, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(edit));
+    EXPECT_EQ(brush, reinterpret_cast<LRESULT>(vel::white_brush()));
+    EXPECT_EQ(GetTextColor(dc), RGB(0x1F, 0x22, 0x29));
+    EXPECT_EQ(GetBkColor(dc), RGB(0xFF, 0xFF, 0xFF));
+  }
+  DeleteDC(dc);
+}
+
 TEST_F(PanelInput, InTheMultiLineEditEnterBreaksTheLineAndUpAndDownMoveTheList) {
   FakeChat* chat = lab.start({});
   ASSERT_NE(chat, nullptr);
@@ -395,6 +414,9 @@ struct PanelDialogs : PanelInput {
     r.delete_category_on_server = [](int64_t id) { note_server_call("delete_category(" + std::to_string(id) + ")"); };
     r.delete_team_member = [](int64_t id) { note_server_call("delete_member(" + std::to_string(id) + ")"); };
     r.resync_later = [] { note_server_call("resync"); };
+    r.create_team_member = [](std::string name, std::string password) {
+      note_server_call("create_member(" + name + ", " + password + ")");
+    };
     r.save_panel_data = [](const panel::PanelModel&) {};
   }
 
@@ -565,6 +587,44 @@ TEST_F(PanelDialogs, DeletionsWaitForTheAnswerOfTheQuestionBox) {
   EXPECT_EQ(state().sub_accounts.size(), 1u) << "shown until the next account refresh";
   state().account.reset();
   state().sub_accounts.clear();
+}
+
+TEST_F(PanelDialogs, ASubmitWithAnEditStillOpenUsesTheTypedTexts) {
+  sync();
+  state().account = panel::AccountInfo{"13800138000", "店长", "owner", true};
+  state().sub_accounts.clear();
+  state().manage_open = true;
+  paint();
+  const std::optional<POINT> add = centre_of(
+      [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::AddSubAccount; });
+  ASSERT_TRUE(add) << "the owner's page offers a new member";
+  press(*add);
+  ASSERT_EQ(state().dialog.kind, panel::DialogKind::NewSubAccount);
+  const std::optional<POINT> name = field("sa_name0"), password = field("sa_pwd0");
+  const std::optional<POINT> create = centre_of(
+      [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::SubmitDialog; });
+  ASSERT_TRUE(name && password && create);
+
+  press(*name);
+  type(single(), L"小李");
+  press(*password);
+  type(single(), L"abc");
+  // The last characters reach the edit but not the form, as if their change notes were still to
+  // come: only a commit before the submit reads them brings them in.
+  state().suppress_edit_change = true;
+  type(single(), L"123");
+  state().suppress_edit_change = false;
+  ASSERT_EQ(state().form["sa_pwd0"], "abc");
+  ASSERT_TRUE(shown(single())) << "the password's edit is still open";
+  press(*create);
+  EXPECT_EQ(server_calls(), std::vector<std::string>{"create_member(小李, abc123)"});
+  EXPECT_EQ(state().form["sa_name0"], "小李");
+  EXPECT_EQ(state().form["sa_pwd0"], "abc123");
+  EXPECT_EQ(state().dialog.kind, panel::DialogKind::None);
+  EXPECT_FALSE(shown(single()));
+  EXPECT_FALSE(shown(multi()));
+  EXPECT_FALSE(state().focused_field);
+  state().account.reset();
 }
 
 }  // namespace
