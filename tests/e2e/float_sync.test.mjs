@@ -1,10 +1,11 @@
 // The panel page's cloud mirror in Chromium under the stand-in interface, against the cloud
 // stand-in with its faults and request log: paging, unchanged syncs, own writes, failed and
-// overlapping syncs, edits during a slow sync, and answers that only look like success.
+// overlapping syncs, edits during a slow sync, answers that only look like success, and no
+// request with the token anywhere when the program names no server.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openSignedIn, toastText } from './lib/float-page.mjs';
-import { startPages } from './lib/page-suite.mjs';
+import { openFloat, openSignedIn, toastText } from './lib/float-page.mjs';
+import { startPages, watchDevServer } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
 
 let cloud;
@@ -133,4 +134,48 @@ test('answers that only look like success', async (t) => {
   assert.equal(got, 4);
   assert.equal((await requests('?path=/replies&method=GET')).length, 4);
   await clearFaults();
+});
+
+test('inside the program, no server address means no request with the token anywhere', async (t) => {
+  const { seen, site } = await watchDevServer(t);
+  const session = { loggedIn: true, token: 'tok-never-sent', user: JSON.stringify({ id: 1, phone: '13900000001', role: 'owner' }) };
+  // The program's api_base never fails; a shell whose call does is put in the stand-in's place.
+  const failingShell = (p) => p.addInitScript((auth) => {
+    const answers = { get_auth: auth, storage_load: '', app_version: '1.0.7', debug_windows: [] };
+    window.__velmarinthShell = {
+      invoke: (name) => (name === 'api_base' ? Promise.reject('读取服务器地址失败') : Promise.resolve(answers[name] ?? null)),
+      listen: () => Promise.resolve(() => {}),
+    };
+  }, session);
+  const cases = [
+    ['an empty address', { scripts: { api_base: () => '', get_auth: () => session } }, '服务器地址为空'],
+    ['a failing command', { standIn: false, beforeLoad: failingShell }, '读取服务器地址失败'],
+  ];
+  for (const [what, options, reason] of cases) {
+    await t.test(what, async (tt) => {
+      const sent = [];
+      const { page } = await openFloat(tt, pages.engine, site, {
+        ...options,
+        beforeLoad: async (p) => {
+          p.on('request', (r) => { if (!r.url().startsWith(site.origin + '/')) sent.push(r.url()); });
+          if (options.beforeLoad) await options.beforeLoad(p);
+        },
+      });
+      await page.waitForFunction(() => !__ui.cloud.sync.busy);
+      const err = (expr) => page.evaluate(`(${expr}).then((v) => ({ ok: v }), (e) => e.message)`);
+      assert.equal(await err(`__ui.cloud.cloud.createReply({ title: 'x', content: 'y' })`), reason);
+      assert.deepEqual(await err(`__ui.session.checkSession()`), { ok: { verdict: 'neterr' } });
+      assert.deepEqual(await err(`__ui.cloud.cloud.checkVersion('1.0.7')`), { ok: null });
+      assert.deepEqual(sent, []);
+      // The start-up sync failed as a lost connection does, in the reason's words.
+      assert.equal(await page.evaluate(() => __ui.cloud.sync.lastFailure), reason);
+      assert.equal(await toastText(page), '云端同步失败：' + reason);
+    });
+  }
+  assert.deepEqual(seen, [], 'the loopback development server saw nothing');
+
+  await t.test('a plain browser keeps the development server', async (tt) => {
+    const { page } = await openFloat(tt, pages.engine, site, { standIn: false });
+    assert.equal(await page.evaluate(() => __ui.cloud.cloud.url('/replies')), 'http://127.0.0.1:3007/api/replies');
+  });
 });

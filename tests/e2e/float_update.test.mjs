@@ -1,6 +1,7 @@
 // The update notice on the floating panel page in Chromium, on the page's clock, with the
 // stand-in interface and a faked version endpoint: the banner and its dialog 600 ms later, the
-// 24-hour throttles across page loads, a required update at every check, failures that count as
+// 24-hour throttles across page loads, a required update at every check, a pop-up that never
+// pushes a question aside and a dialog pushed aside that is no dismissal, failures that count as
 // no answer, the re-check every four hours, the request itself, server texts kept as text, the
 // dialog's buttons and a plain browser sent to web addresses only.
 import { after, before, test } from 'node:test';
@@ -127,6 +128,61 @@ test('a required update: the dialog at every check, "稍后" only until the page
   await page.waitForSelector('#updateBanner:not([hidden])');
   await page.clock.runFor(600);
   assert.equal(await dialogShown(page), true);
+});
+
+test('a question on screen is never pushed aside by the pop-up, and one pushed aside is no "稍后"', async (t) => {
+  const ask = (page, text) => page.evaluate((m) => { window.__answer = 'pending'; __ui.confirm.showConfirm(m).then((a) => { window.__answer = a; }); }, text);
+  const undismissed = async (page, shell, what) => {
+    assert.equal(await bannerShown(page), true, what);
+    assert.equal((await stored(page)).dismissed, null, what);
+    assert.deepEqual(updateLines(shell).filter((l) => l.includes('稍后')), [], what);
+  };
+
+  await t.test('a required update\'s dialog left open while four hours pass', async (tt) => {
+    const v = versionServer();
+    v.offer({ ...OPTIONAL, must_update: true });
+    const { page, shell } = await open(tt, v);
+    await page.clock.runFor(600);
+    assert.equal(await dialogShown(page), true);
+    await page.clock.runFor(4 * HOUR);
+    await waitFor(() => updateLines(shell).length === 2, 'the re-check');
+    await page.clock.runFor(600);
+    assert.equal(await dialogShown(page), true);
+    assert.equal(await page.textContent('#confirmTitle'), '🎉 发现新版本');
+    await undismissed(page, shell, 'after the re-check');
+  });
+
+  await t.test('another question opened over the update dialog', async (tt) => {
+    const v = versionServer();
+    v.offer(OPTIONAL);
+    const { page, shell } = await open(tt, v);
+    await page.clock.runFor(600);
+    assert.equal(await dialogShown(page), true);
+    await ask(page, '删除这条话术？');
+    assert.equal(await page.textContent('#confirmMsg'), '删除这条话术？');
+    await page.click('#confirmCancel');
+    assert.equal(await page.evaluate(() => window.__answer), false);
+    await undismissed(page, shell, 'the update dialog pushed aside');
+  });
+
+  await t.test('the pop-up due while the user\'s question is open', async (tt) => {
+    const v = versionServer();
+    v.offer(OPTIONAL);
+    const { page, shell } = await open(tt, v);
+    await ask(page, '清空所有话术？');
+    await page.clock.runFor(600);
+    assert.equal(await page.textContent('#confirmMsg'), '清空所有话术？');
+    assert.equal(await page.evaluate(() => window.__answer), 'pending');
+    // Left out, the pop-up counts as none: the next check offers it.
+    assert.equal((await stored(page)).popup, null);
+    await undismissed(page, shell, 'the pop-up left out');
+    await page.click('#confirmOk');
+    assert.equal(await page.evaluate(() => window.__answer), true);
+    await page.clock.runFor(4 * HOUR);
+    await waitFor(() => updateLines(shell).length === 2, 'the re-check');
+    await page.clock.runFor(600);
+    assert.equal(await page.textContent('#confirmTitle'), '🎉 发现新版本');
+  });
 });
 
 test('failed checks count as no answer: no banner and no timer', async (t) => {

@@ -1,14 +1,15 @@
 // The log-in page in Chromium with the stand-in interface and a faked account server: refusals
-// that send nothing, the exact log-in body and the hand-over, server failures in their own
-// words, one request per Enter while one runs, no request without the program's server address,
-// the device id that never stops a log-in or registration, the remembered log-in and its
-// password kept out of page storage, the forms' roles, tabs and steps.
+// that send nothing, the exact log-in body and the hand-over, nothing sent before the program
+// names the server, cookies with the captcha and the SMS request alone, server failures in their
+// own words, one request per Enter while one runs, no request without the program's server
+// address (a listener on the development port sees nothing), the device id that never stops a
+// log-in or registration, the remembered log-in and its password kept out of page storage, the
+// forms' roles, tabs and steps.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import http from 'node:http';
 import path from 'node:path';
 import { FINGERPRINT, fakeAuth, message, ok, openLogin } from './lib/login-page.mjs';
-import { startPages, shotsFolder } from './lib/page-suite.mjs';
+import { startPages, shotsFolder, watchDevServer } from './lib/page-suite.mjs';
 import { reject } from './lib/stand-in.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
@@ -27,6 +28,28 @@ const CRED_KEY = 'vf_saved_login';
 
 async function fill(page, values) {
   for (const [id, v] of Object.entries(values)) await page.fill('#' + id, v);
+}
+
+// The owner's log-in, answered.
+async function logIn(page) {
+  await fill(page, { loginPhone: '13800000000', loginPassword: 'secret' });
+  await page.click('#btnLogin');
+  await page.waitForFunction(() => document.getElementById('msg').textContent === '登录成功');
+}
+
+// A registration through its three steps, from the 注册 tab to its success.
+async function register(page) {
+  await page.click('#tabRegister');
+  await page.waitForFunction(() => document.getElementById('btnCaptcha').textContent !== '加载中...');
+  await fill(page, { regPhone: '13800000001', captchaInput: '7' });
+  await page.click('#btnSendCode');
+  await page.waitForSelector('#step2:not([hidden])');
+  await fill(page, { smsCode: '123456' });
+  await page.click('#btnVerify');
+  await page.waitForSelector('#step3:not([hidden])');
+  await fill(page, { newPassword: 'secret1', confirmPassword: 'secret1' });
+  await page.click('#btnFinish');
+  await page.waitForFunction(() => document.getElementById('msg').textContent === '注册成功！正在登录...');
 }
 
 const storedEntry = (page) => page.evaluate((k) => localStorage.getItem(k), CRED_KEY);
@@ -52,13 +75,24 @@ test('a form that fails its checks sends nothing and says why', async (t) => {
 });
 
 test('a log-in sends exactly its body, remembers the entry and hands the user over as JSON text', async (t) => {
+  // The program takes its time to name the server: the page waits for the answer.
+  let baseAnsweredAt = null;
   const { page, requests, shell } = await openLogin(t, engine, server, {
     beforeLoad: (p) => fakeAuth(p, { '/captcha': captcha, '/login': loginOk }),
-    scripts: { get_device_fingerprint: () => 'd'.repeat(200) },
+    scripts: {
+      get_device_fingerprint: () => 'd'.repeat(200),
+      api_base: async () => {
+        await new Promise((r) => setTimeout(r, 200));
+        baseAnsweredAt = Date.now();
+        return server.origin + '/api';
+      },
+    },
   });
-  // Nothing is asked of the server before the base is known, and the base is asked first.
-  assert.equal(shell.calls.findIndex((c) => c.name === 'api_base') < shell.calls.length, true);
+  // The base is asked once, and nothing is asked of the server before its answer.
+  assert.equal(shell.callsOf('api_base').length, 1);
   assert.deepEqual(requests.map((r) => r.path), ['/api/auth/captcha']);
+  assert.ok(baseAnsweredAt !== null && requests[0].at >= baseAnsweredAt,
+    `the captcha went out at ${requests[0].at}, the base was known at ${baseAnsweredAt}`);
   await page.click('#roleMember');
   await fill(page, { loginPhone: '13800000000', loginCode: ' 1002 ', loginPassword: ' pass word ' });
   await page.click('#btnLogin');
@@ -79,6 +113,33 @@ test('a log-in sends exactly its body, remembers the entry and hands the user ov
   assert.ok(!everything.includes('pass word'), everything);
   assert.equal(await page.textContent('#btnLogin'), '登录');
   assert.equal(await page.isDisabled('#btnLogin'), false);
+});
+
+test('cookies go with the captcha and the SMS request only', async (t) => {
+  // The captcha's answer ties it to a cookie; the code request needs it back, nothing else may carry it.
+  const cookies = {};
+  const seen = (sub, reply) => (_body, headers) => {
+    (cookies[sub] = cookies[sub] || []).push(headers.cookie ?? null);
+    return reply();
+  };
+  const { page } = await openLogin(t, engine, server, {
+    beforeLoad: (p) => fakeAuth(p, {
+      '/captcha': seen('/captcha', () => ({ ...captcha(), headers: { 'set-cookie': 'captcha_sid=s1; Path=/' } })),
+      '/login': seen('/login', loginOk),
+      '/send-code': seen('/send-code', () => ok()),
+      '/verify-code': seen('/verify-code', () => ok({ tempToken: 'temp' })),
+      '/complete-register': seen('/complete-register', () => ok({ token: 'tok-new', user: USER })),
+    }),
+  });
+  await logIn(page);
+  await register(page);
+  assert.deepEqual(cookies, {
+    '/captcha': [null, 'captcha_sid=s1'],
+    '/login': [null],
+    '/send-code': ['captcha_sid=s1'],
+    '/verify-code': [null],
+    '/complete-register': [null],
+  });
 });
 
 test('server answers: code 200 counts as success, others show their message only', async (t) => {
@@ -167,13 +228,7 @@ test('Enter while a request runs, or before the next step shows, sends no second
 });
 
 test('inside the program, no server address means no request anywhere', async (t) => {
-  const seen = [];
-  const listener = http.createServer((req, res) => { seen.push(req.url); res.end('{}'); });
-  const bound = await new Promise((resolve) => {
-    listener.once('error', () => resolve(false));
-    listener.listen(3007, '127.0.0.1', () => resolve(true));
-  });
-  t.after(() => new Promise((r) => (bound ? listener.close(r) : r())));
+  const { seen, site } = await watchDevServer(t);
   const cases = [
     ['an empty address', () => '', '服务器地址为空'],
     ['a failing command', null, '读取服务器地址失败'],
@@ -187,7 +242,7 @@ test('inside the program, no server address means no request anywhere', async (t
   });
   for (const [what, script, reason] of cases) {
     await t.test(what, async (tt) => {
-      const { page, requests } = await openLogin(tt, engine, server, script
+      const { page, requests } = await openLogin(tt, engine, site, script
         ? { scripts: { api_base: script } }
         : { standIn: false, beforeLoad: failingShell });
       assert.equal(await page.textContent('#btnCaptcha'), '加载失败');
@@ -198,7 +253,7 @@ test('inside the program, no server address means no request anywhere', async (t
       assert.deepEqual(requests, []);
     });
   }
-  if (bound) assert.deepEqual(seen, [], 'the loopback development server saw nothing');
+  assert.deepEqual(seen, [], 'the loopback development server saw nothing');
 });
 
 test('a machine without a fingerprint still logs in and registers, with an empty device id', async (t) => {
@@ -209,21 +264,9 @@ test('a machine without a fingerprint still logs in and registers, with an empty
     }),
     scripts: { get_device_fingerprint: () => reject('无法获取设备硬件信息') },
   });
-  await fill(page, { loginPhone: '13800000000', loginPassword: 'secret' });
-  await page.click('#btnLogin');
-  await page.waitForFunction(() => document.getElementById('msg').textContent === '登录成功');
+  await logIn(page);
   assert.equal(JSON.parse(posts(requests, '/login')[0].body).deviceId, '');
-
-  await page.click('#tabRegister');
-  await fill(page, { regPhone: '13800000001', captchaInput: '7' });
-  await page.click('#btnSendCode');
-  await page.waitForSelector('#step2:not([hidden])');
-  await fill(page, { smsCode: '123456' });
-  await page.click('#btnVerify');
-  await page.waitForSelector('#step3:not([hidden])');
-  await fill(page, { newPassword: 'secret1', confirmPassword: 'secret1' });
-  await page.click('#btnFinish');
-  await page.waitForFunction(() => document.getElementById('msg').textContent === '注册成功！正在登录...');
+  await register(page);
   assert.deepEqual(JSON.parse(posts(requests, '/complete-register')[0].body),
     { tempToken: 'temp-9', password: 'secret1', deviceFingerprint: '', plat: 'desktop', deviceId: '' });
   assert.equal(shell.callsOf('login_success').at(-1).args.token, 'tok-new');

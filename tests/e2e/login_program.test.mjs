@@ -3,7 +3,7 @@
 // SMS code from the test channel brings up the panel page and the session file; after a log-out
 // the log-in page comes back filled from the program's own password store and logs in; a reset
 // returns to 登录 and the new password works; the panel page cannot read the store; an update
-// offered by the cloud shows its banner.
+// offered by the cloud shows its banner; no line of the program's output holds a password.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -145,6 +145,16 @@ test('register, log out, come back remembered, reset the password', async (t) =>
     const seen = await cloud.request('GET', '/__test/requests?path=/app/version&method=GET');
     assert.ok(seen.some((r) => r.query.includes('current=1.0.7') && !Object.keys(r.headers).some((h) => h.toLowerCase() === 'authorization')),
       JSON.stringify(seen));
+  });
+
+  await t.test('no line the program wrote holds a password', () => {
+    // Its log lines and the pages' lines all go to its output; each log-in left one there.
+    const log = program.log();
+    assert.ok(log.split('[auth] token 已保存').length - 1 >= 4, 'the log-ins are in the output');
+    for (const password of ['first-pass', 'second-pass']) {
+      const wide = [...password].join('\0');
+      assert.ok(!log.includes(password) && !log.includes(wide), password + ' is in the output');
+    }
   });
 });
 

@@ -12,6 +12,7 @@ export const DEV_SITE = 'http://localhost:8082';
 export const DEFAULT_SITE_ROOT = DEV_SITE;
 
 export const TEXT = Object.freeze({
+  emptyBase: '服务器地址为空',
   notLoggedIn: '未登录，请重新登录',
   displaced: '该账号已在另一台设备登录，请重新登录',
   upgraded: '系统已升级，请重新登录一次',
@@ -20,6 +21,16 @@ export const TEXT = Object.freeze({
 
 function isRecord(v) {
   return v !== null && typeof v === 'object' && !Array.isArray(v);
+}
+
+// The server the program names in its answer to `api_base` (`failureText`: the text of a failed
+// call): { base } without trailing slashes, or { error } when the call failed or named none.
+// Inside the program there is no other address: tokens, phone numbers and passwords go only to
+// the server the program names, never in clear to whatever listens on the development port.
+export function namedBase({ answer, failureText }) {
+  if (failureText !== undefined) return { error: failureText };
+  const trimmed = typeof answer === 'string' ? answer.replace(/\/+$/, '') : '';
+  return trimmed === '' ? { error: TEXT.emptyBase } : { base: trimmed };
 }
 
 // The body as a JSON value, or undefined when the text is not JSON.

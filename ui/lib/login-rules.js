@@ -1,12 +1,13 @@
 // The log-in page's decisions without DOM: the form checks of each step, how an account answer
 // is read, the base of the account endpoints, the device id sent, the remembered entry and the
 // texts of a failure. Nothing here sends a request.
+import { DEV_API_BASE, namedBase } from './cloud-rules.js';
 
 export const AUTH_PLATFORM = 'desktop';
 export const CRED_KEY = 'vf_saved_login';
 export const OWNER_CODE = '1001';
 // The loopback development server, used only outside the desktop program.
-export const FALLBACK_AUTH_BASE = 'http://127.0.0.1:3007/api/auth';
+export const FALLBACK_AUTH_BASE = DEV_API_BASE + '/auth';
 export const DEVICE_ID_MAX = 128;
 
 export const TEXT = Object.freeze({
@@ -17,7 +18,6 @@ export const TEXT = Object.freeze({
   badSmsCode: '请输入6位数字验证码',
   badPasswordLength: '密码长度需在 6-72 之间',
   passwordMismatch: '两次密码输入不一致',
-  emptyBase: '服务器地址为空',
 });
 
 const PHONE = /^1[3-9]\d{9}$/;
@@ -83,10 +83,8 @@ export const connectionFailText = (e) => '无法连接服务器，请检查网�
 // only to the server the program names; the loopback fallback is for a plain browser alone.
 export function authBase({ inShell, answer, failure }) {
   if (!inShell) return { base: FALLBACK_AUTH_BASE };
-  if (failure !== undefined) return { error: errorText(failure) };
-  const trimmed = typeof answer === 'string' ? answer.replace(/\/+$/, '') : '';
-  if (trimmed === '') return { error: TEXT.emptyBase };
-  return { base: trimmed + '/auth' };
+  const named = namedBase({ answer, failureText: failure === undefined ? undefined : errorText(failure) });
+  return named.base === undefined ? named : { base: named.base + '/auth' };
 }
 
 // The device id sent at log-in: the fingerprint cut to 128 characters, "" when there is none.

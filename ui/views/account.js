@@ -66,7 +66,7 @@ export async function refreshAccountInfo() {
   const epoch = accountEpoch;
   let answer = null;
   try {
-    const r = await fetch(cloud.base + '/auth/me', { headers: { Authorization: 'Bearer ' + token }, cache: 'no-store' });
+    const r = await fetch(cloud.url('/auth/me'), { headers: { Authorization: 'Bearer ' + token }, cache: 'no-store' });
     answer = accountAnswer(r.status, await r.text());
   } catch {
     answer = null;  // the earlier display stays

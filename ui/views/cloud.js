@@ -3,12 +3,12 @@
 // window, and the sync runner wired to the library store. The rules for reading answers live
 // in lib/cloud-rules.js, the sync's in lib/sync.js; this file only sends and hands over.
 import {
-  DEV_API_BASE, TEXT, categoriesAnswer, replyPageAnswer, versionAnswer, wantsNextPage, writeAnswer,
+  DEV_API_BASE, TEXT, categoriesAnswer, namedBase, replyPageAnswer, versionAnswer, wantsNextPage, writeAnswer,
 } from '../lib/cloud-rules.js';
 import { DEFAULT_GROUPS } from '../lib/library.js';
 import { fingerprint } from '../lib/fingerprint.js';
 import { versionCheckAnswer } from '../lib/update.js';
-import { createSync, mirrorLibrary } from '../lib/sync.js';
+import { createSync, errorText, mirrorLibrary } from '../lib/sync.js';
 import { endSession, store } from './library-store.js';
 import { inShell, invoke } from './shell.js';
 import { showToast } from './toast.js';
@@ -34,8 +34,20 @@ export function forceRelogin(msg) {
 
 const bearer = () => ({ Authorization: 'Bearer ' + cloud.token });
 
-async function send(url, init) {
-  const r = await fetch(url, init);
+// Inside the shell requests go only to a server the program named; until it names one, the
+// reason why not. The development base is for a plain browser alone.
+let baseNamed = false;
+let baseError = TEXT.emptyBase;
+
+// The address of one request; inside the shell without a named server it throws, before
+// anything is sent, as a request that cannot connect does.
+function url(path) {
+  if (inShell() && !baseNamed) throw failure(baseError);
+  return cloud.base + path;
+}
+
+async function send(address, init) {
+  const r = await fetch(address, init);
   return { status: r.status, text: await r.text() };
 }
 
@@ -43,7 +55,7 @@ async function req(method, path, body, { needId = false } = {}) {
   if (!cloud.token) throw failure(TEXT.notLoggedIn);
   const init = { method, headers: { 'Content-Type': 'application/json', ...bearer() } };
   if (body !== undefined) init.body = JSON.stringify(body);
-  const { status, text } = await send(cloud.base + path, init);
+  const { status, text } = await send(url(path), init);
   const a = writeAnswer(status, text, { strict: method !== 'GET', needId });
   if (!a.ok) {
     if (a.relogin) forceRelogin(a.text);
@@ -59,7 +71,7 @@ async function fetchReplies() {
   if (!cloud.token) return null;
   const list = [];
   for (let n = 1; ; n++) {
-    const { status, text } = await send(cloud.base + '/replies?page=' + n + '&page_size=100', { headers: bearer() });
+    const { status, text } = await send(url('/replies?page=' + n + '&page_size=100'), { headers: bearer() });
     const a = replyPageAnswer(status, text);
     if (!a.ok) throw failure(a.text, { status: a.status, code: a.code });
     list.push(...a.list);
@@ -69,7 +81,7 @@ async function fetchReplies() {
 
 async function fetchCategories() {
   if (!cloud.token) return [];
-  const { status, text } = await send(cloud.base + '/categories', { headers: bearer() });
+  const { status, text } = await send(url('/categories'), { headers: bearer() });
   const a = categoriesAnswer(status, text);
   if (!a.ok) throw failure(a.text, { status: a.status });
   return a.list;
@@ -78,7 +90,7 @@ async function fetchCategories() {
 async function dataVersion() {
   if (!cloud.token) return null;
   try {
-    const { status, text } = await send(cloud.base + '/replies/version', { headers: bearer() });
+    const { status, text } = await send(url('/replies/version'), { headers: bearer() });
     const v = versionAnswer(status, text);
     return v === null ? null : { v };
   } catch {
@@ -93,19 +105,29 @@ export const cloud = {
   token: null,
 
   // Settles the base before the token, so that no request after a change of server goes to
-  // the old address. Outside the shell: nothing.
+  // the old address. Outside the shell: nothing. A failing or empty answer keeps a server named
+  // before, and without one nothing is sent.
   async auth() {
     if (!inShell()) return null;
+    let named;
     try {
-      const b = await invoke('api_base');
-      if (typeof b === 'string' && b !== '') cloud.base = b.replace(/\/+$/, '');
-    } catch { /* the old base stays */ }
+      named = namedBase({ answer: await invoke('api_base') });
+    } catch (e) {
+      named = namedBase({ failureText: errorText(e) });
+    }
+    if (named.base !== undefined) {
+      cloud.base = named.base;
+      baseNamed = true;
+    } else {
+      baseError = named.error;
+    }
     let a;
     try { a = await invoke('get_auth'); } catch { return null; }
     cloud.token = a && a.loggedIn === true && a.token ? a.token : null;
     return a;
   },
 
+  url,
   _req: req,
   createReply: (t) => req('POST', '/replies', { title: t.title, content: t.content, category_id: categoryIdFor(t) }, { needId: true }),
   updateReply: (id, t) => req('PUT', '/replies/' + id, { title: t.title, content: t.content, category_id: categoryIdFor(t) }),
@@ -121,7 +143,7 @@ export const cloud = {
   // an update is never reused.
   async checkVersion(current) {
     try {
-      const r = await fetch(cloud.base + '/app/version?current=' + encodeURIComponent(current),
+      const r = await fetch(url('/app/version?current=' + encodeURIComponent(current)),
         { headers: { 'Content-Type': 'application/json' }, cache: 'no-store' });
       return versionCheckAnswer(r.status, await r.text());
     } catch {

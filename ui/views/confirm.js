@@ -1,5 +1,6 @@
 // The page's one yes/no dialog. Every way out hides it and removes all of its handlers before
-// the answer is given; a second question while one is open answers the first with no.
+// the answer is given; a second question while one is open answers the first with no, or with
+// `opts.ifDisplaced` for a caller that must tell a question pushed aside from one declined.
 let open = null;  // { finish(answer) } of the question on screen
 
 function parts() {
@@ -17,7 +18,7 @@ export function isConfirmOpen() {
 }
 
 export function showConfirm(message, opts = {}) {
-  if (open) open.finish(false);
+  if (open) open.finish(open.ifDisplaced);
   const p = parts();
   p.title.textContent = opts.title || '⚠️ 确认操作';
   p.message.textContent = message === null || message === undefined ? '' : String(message);
@@ -28,7 +29,7 @@ export function showConfirm(message, opts = {}) {
     const onMask = (e) => { if (e.target === p.mask) finish(false); };
     const onKey = (e) => { if (e.key === 'Escape') finish(false); };
     let focusTimer = null;
-    const entry = { finish };
+    const entry = { finish, ifDisplaced: opts.ifDisplaced === undefined ? false : opts.ifDisplaced };
     function finish(answer) {
       if (open !== entry) return;
       open = null;

@@ -19,7 +19,7 @@ export async function checkSession() {
   let status = null;
   let text = '';
   try {
-    const r = await fetch(cloud.base + '/auth/me', {
+    const r = await fetch(cloud.url('/auth/me'), {
       headers: { 'Content-Type': 'application/json', Authorization: 'Bearer ' + token },
       cache: 'no-store',
     });

@@ -7,7 +7,7 @@ import {
 } from '../lib/update.js';
 import { DEFAULT_SITE_ROOT } from '../lib/cloud-rules.js';
 import { cloud } from './cloud.js';
-import { showConfirm } from './confirm.js';
+import { isConfirmOpen, showConfirm } from './confirm.js';
 import { initHooks } from './float-page.js';
 import { appLog, inShell, invoke } from './shell.js';
 import { showToast } from './toast.js';
@@ -28,8 +28,12 @@ function readKey(key) {
   try { return localStorage.getItem(key); } catch { return null; }
 }
 
+// null removes the entry.
 function writeKey(key, value) {
-  try { localStorage.setItem(key, value); } catch { /* ignored */ }
+  try {
+    if (value === null) localStorage.removeItem(key);
+    else localStorage.setItem(key, value);
+  } catch { /* ignored */ }
 }
 
 function redrawAccount() {
@@ -108,7 +112,9 @@ export async function openUpdateDetail() {
     showToast('暂无更新信息');
     return;
   }
-  const yes = await showConfirm(detailText(updateView.appVersion, u), { title: '🎉 发现新版本', okText: '去下载' });
+  // A dialog pushed aside by another question was not declined: only the user's cancel dismisses.
+  const yes = await showConfirm(detailText(updateView.appVersion, u), { title: '🎉 发现新版本', okText: '去下载', ifDisplaced: null });
+  if (yes === null) return;
   if (!yes) {
     dismissUpdate();
     return;
@@ -127,11 +133,22 @@ export function openDownloadPage(ev) {
   return openExternal(badgeTarget(updateView.appUpdate, DEFAULT_SITE_ROOT));
 }
 
+// The pop-up never pushes aside a question on screen, the user's own or the update dialog still
+// open from an earlier check: it is left out, the banner stays, and a pop-up left out counts as
+// none for the throttle.
 function maybePopupUpdate() {
+  if (isConfirmOpen()) return;
   const now = Date.now();
-  if (!popupDue({ update: updateView.appUpdate, lastPopupAt: readKey(UPDATE_KEYS.lastPopupAt), now })) return;
+  const lastPopupAt = readKey(UPDATE_KEYS.lastPopupAt);
+  if (!popupDue({ update: updateView.appUpdate, lastPopupAt, now })) return;
   writeKey(UPDATE_KEYS.lastPopupAt, String(now));
-  setTimeout(() => { openUpdateDetail().catch(() => {}); }, POPUP_DELAY_MS);
+  setTimeout(() => {
+    if (isConfirmOpen()) {
+      writeKey(UPDATE_KEYS.lastPopupAt, lastPopupAt);
+      return;
+    }
+    openUpdateDetail().catch(() => {});
+  }, POPUP_DELAY_MS);
 }
 
 export async function checkAppUpdate() {

@@ -19,7 +19,7 @@ export async function openLogin(t, engine, server, options = {}) {
   const requests = [];
   page.on('request', (r) => {
     if (/\/auth\//.test(new URL(r.url()).pathname)) {
-      requests.push({ method: r.method(), url: r.url(), path: new URL(r.url()).pathname, body: r.postData(), headers: r.headers() });
+      requests.push({ method: r.method(), url: r.url(), path: new URL(r.url()).pathname, body: r.postData(), headers: r.headers(), at: Date.now() });
     }
   });
   const shell = standIn
@@ -68,7 +68,8 @@ export function message(page) {
 }
 
 // Answers the account endpoints under `base` from `answers` (path after /auth → function of the
-// request body giving { status, json } or a raw { status, body }); a missing one answers 404.
+// request body and all the request's headers, cookies included, giving { status, json } or a raw
+// { status, body }, with `headers` of its own when it needs them); a missing one answers 404.
 export async function fakeAuth(page, answers) {
   await page.route('**/api/auth/**', async (route) => {
     const req = route.request();
@@ -76,9 +77,10 @@ export async function fakeAuth(page, answers) {
     const fn = answers[sub];
     let body = null;
     try { body = req.postData() ? JSON.parse(req.postData()) : null; } catch { body = null; }
-    const a = fn ? await fn(body) : { status: 404, json: { code: 40400, message: 'no such path' } };
+    const a = fn ? await fn(body, await req.allHeaders()) : { status: 404, json: { code: 40400, message: 'no such path' } };
     await route.fulfill({
       status: a.status ?? 200,
+      headers: a.headers,
       contentType: a.body !== undefined ? 'text/html' : 'application/json',
       body: a.body !== undefined ? a.body : JSON.stringify(a.json),
     });

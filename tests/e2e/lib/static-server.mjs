@@ -31,7 +31,8 @@ function fileFor(urlPath) {
   return exists(key) || exists(key + '.html') || exists(key + '/index.html') || exists('/index.html');
 }
 
-function listen(server, port) {
+// Listens on 127.0.0.1:`port`; gives the port bound, or rejects with the error (EADDRINUSE…).
+export function listen(server, port) {
   return new Promise((resolve, reject) => {
     const onError = (e) => { server.off('listening', onListening); reject(e); };
     const onListening = () => { server.off('error', onError); resolve(server.address().port); };
