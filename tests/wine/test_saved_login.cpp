@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "session/saved_login.h"
 #include "session/token_seal.h"
+#include "wine/capture.h"
 #include "wine/session_app.h"
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 using nlohmann::json;
 using testing_support::read_file;
 using testing_support::SessionApp;
+using testing_support::StderrCapture;
 using testing_support::write_file;
 
 json entry(const std::string& phone, const std::string& code, const std::string& role) {
@@ -146,6 +148,7 @@ TEST(SavedLogin, OtherWindowsAreRefusedAndTouchNothing) {
 
 TEST(SavedLogin, LogOutKeepsTheRememberedPasswordAndNoLogLineHoldsIt) {
   SessionApp s;
+  StderrCapture err;
   const json e = entry("13800000001", "1001", "owner");
   ASSERT_TRUE(s.call("cred_save", with_password(e, "never-logged-7"), "login").resolved);
   ASSERT_TRUE(s.call("login_success", {{"token", "tok"}, {"user", "{}"}}, "login").resolved);
@@ -154,6 +157,10 @@ TEST(SavedLogin, LogOutKeepsTheRememberedPasswordAndNoLogLineHoldsIt) {
   EXPECT_EQ(s.call("cred_load", e, "login").value, "never-logged-7");
   const auto log = s.file("debug.log");
   if (std::filesystem::exists(log)) EXPECT_FALSE(holds(read_file(log), "never-logged-7"));
+  // The log lines themselves: the hand-overs above wrote some, none with the password.
+  const std::string lines = err.text();
+  EXPECT_TRUE(holds(lines, "[auth]")) << "the capture saw no log line";
+  EXPECT_FALSE(holds(lines, "never-logged-7")) << lines;
 }
 
 }  // namespace
