@@ -1,7 +1,7 @@
 // The native panel's docking on the real desktop with a fake chat program that raises its own
 // window events: a move of the followed chat window brings the panel along (the tick held off
 // by a drag), minimising it collapses the shown panel into the ball, and the page command's
-// docking in native mode is run by the panel's own thread.
+// docking in native mode refuses without a chat window and is run by the panel's own thread.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -129,6 +129,11 @@ TEST_F(PanelDocking, ThePageCommandsDockingRunsOnThePanelsThread) {
   app::NATIVE_UI_MODE = true;
   sync();
   state().snap_on = false;  // no tick docks before the command
+  // With no chat window open the command refuses with the user's hint.
+  const shell::PageReply refused = the_app().call("snap_to_wechat");
+  EXPECT_FALSE(refused.resolved);
+  EXPECT_EQ(refused.value, "未找到聊天窗口（请先打开微信）");
+
   FakeChat* chat = lab.start({.x = 200, .y = 150, .w = 500, .h = 400});
   ASSERT_NE(chat, nullptr);
   sync();
