@@ -34,7 +34,8 @@ forget() {
   running=("${kept[@]}")
 }
 restore() {
-  for pid in "${running[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  # A killed program's status is not a failure here: the rest must still be put back.
+  for pid in "${running[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   vel_stop_cloud
   rm -f "$session" "$library"
   [ -f "$work/auth.json" ] && mv "$work/auth.json" "$session"
