@@ -27,8 +27,15 @@ data_dir="$WINEPREFIX/drive_c/users/$(id -un)/AppData/Roaming/com.velmarinth.des
 session="$data_dir/auth.json"
 library="$data_dir/velmarinth-data.json"
 running=()
+# Drops one pid from the kill list, by the whole number: only what still runs is killed at the end.
+forget() {
+  local kept=() p
+  for p in "${running[@]}"; do [ "$p" = "$1" ] || kept+=("$p"); done
+  running=("${kept[@]}")
+}
 restore() {
-  for pid in "${running[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null; done
+  # A killed program's status is not a failure here: the rest must still be put back.
+  for pid in "${running[@]}"; do kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null || true; done
   vel_stop_cloud
   rm -f "$session" "$library"
   [ -f "$work/auth.json" ] && mv "$work/auth.json" "$session"
@@ -75,7 +82,7 @@ measure() {
   rss=$(rss_kb "$pid")
   for t in /proc/$pid/task/*; do echo "$(basename "$t") $(ticks "$t")"; done > "$work/threads1"
   kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null || true
-  running=("${running[@]/$pid}")
+  forget "$pid"
   awk -v n="$name" -v a="$p0" -v b="$p1" -v c="$s0" -v d="$s1" -v t0="$t0" -v t1="$t1" -v k="$tick" -v r="$rss" \
     -v base="$baseline" 'BEGIN {
     s = t1 - t0; p = (b - a) * 1000 / k / s; w = (d - c) * 1000 / k / s - base
@@ -130,18 +137,25 @@ native_alone=$total
 native_rss=$rss
 
 # A still chat window: a copy of the stand-in under the chat program's name, the panel docked
-# beside it and following it by its tick.
+# beside it and following it by its tick. The run counts as docked only once the X server shows
+# the panel's window (the program's window of its short name) 6 px right of the chat window's
+# right edge at 700, tops level at 100 (the prefix's 96 DPI); a panel that never gets there fails
+# the run, so a search that misses the chat window cannot pass for the docked figure.
 cp "$fake_chat" "$work/WeChat.exe"
 "$VEL_WINE64" "$work/WeChat.exe" "--out=Z:$work/chat.json" --x=100 --y=100 --w=600 --h=500 > /dev/null 2>&1 &
-running+=("$!")
 chat_pid=$!
+running+=("$chat_pid")
+short_name=$(sed -n 's/.*kShortName = "\(.*\)";.*/\1/p' "$VEL_ROOT/src/config/identity.h")
+panel_docked="xwininfo -root -children | grep -F '\"$short_name\": (\"velmarinth.exe\"' | grep -q '+706+100 '"
 for _ in $(seq 100); do [ -f "$work/chat.json" ] && break; sleep 0.1; done
 alone=$baseline
 baseline=$(server_rate)
 echo "the wineserver with the chat window alone: $baseline ms/s"
-measure "native, 5,000 replies, docked" "$program" "$library_loaded && grep -q 已显示 \"\$LOG\"" VELMARINTH_PANEL=native VELMARINTH_API="$VEL_CLOUD_BASE"
+measure "native, 5,000 replies, docked" "$program" "$library_loaded && grep -q 已显示 \"\$LOG\" && $panel_docked" \
+  VELMARINTH_PANEL=native VELMARINTH_API="$VEL_CLOUD_BASE"
 native_docked=$total
 kill "$chat_pid" 2>/dev/null; wait "$chat_pid" 2>/dev/null || true
+forget "$chat_pid"
 baseline=$alone
 
 measure "minimal window program" "$yardstick" ""

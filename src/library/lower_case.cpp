@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <utility>
 #include <vector>
 
 #include "common/case_map.h"
@@ -58,7 +59,7 @@ bool sigma_is_final(const std::vector<char32_t>& text, size_t at) {
   return true;
 }
 
-std::string lower_with_context(std::string_view text) {
+void append_lower_with_context(std::string& out, std::string_view text) {
   std::vector<char32_t> points;
   std::vector<char> raw;  // the byte behind each kNotText
   points.reserve(text.size());
@@ -72,34 +73,68 @@ std::string lower_with_context(std::string_view text) {
       raw.push_back(text[pos++]);
     }
   }
-  std::string out;
-  out.reserve(text.size());
   for (size_t i = 0; i < points.size(); ++i) {
     if (points[i] == kNotText) out.push_back(raw[i]);
     else if (points[i] == kCapitalSigma) vel::append_utf8(out, sigma_is_final(points, i) ? kFinalSigma : kSmallSigma);
     else append_lower(out, points[i]);
   }
-  return out;
+}
+
+// Without a capital sigma each character maps on its own. What does not change (most of a
+// Chinese text, digits, punctuation) is copied a stretch of bytes at a time, its characters
+// checked against the last two unchanged stretches of the table met (Chinese text switches
+// between the ideographs' and the full-width punctuation's); only characters that change are
+// looked up and written one by one. A valid character's bytes are its one UTF-8 form, and a
+// stray byte is kept, so the copy is what mapping each character would give.
+void append_lower_plain(std::string& out, std::string_view text) {
+  size_t copied = 0;  // `text` before this is in `out`
+  vel::CaseStretch same{1, 0}, before{1, 0};  // none met yet
+  size_t pos = 0;
+  while (pos < text.size()) {
+    const size_t at = pos;
+    const auto b = static_cast<unsigned char>(text[pos]);
+    if (b < 0x80) {
+      ++pos;
+      if (b < 'A' || b > 'Z') continue;
+      out.append(text.substr(copied, at - copied));
+      out.push_back(static_cast<char>(b - 'A' + 'a'));
+      copied = pos;
+      continue;
+    }
+    const auto c = vel::next_code_point(text, pos);
+    if (!c) {
+      ++pos;
+      continue;
+    }
+    if (*c >= same.first && *c <= same.last) continue;
+    if (*c >= before.first && *c <= before.last) {
+      std::swap(same, before);
+      continue;
+    }
+    if (const auto stretch = vel::unchanged_stretch(*c, kLowerRuns, kLowerMulti)) {
+      before = same;
+      same = *stretch;
+      continue;
+    }
+    out.append(text.substr(copied, at - copied));
+    append_lower(out, *c);
+    copied = pos;
+  }
+  out.append(text.substr(copied));
 }
 
 }  // namespace
 
-std::string lower_case(std::string_view text) {
+void append_lower_case(std::string& out, std::string_view text) {
   // The capital sigma is the only character whose lower case depends on its neighbours.
-  if (text.find("\xCE\xA3") != std::string_view::npos) return lower_with_context(text);
+  if (text.find("\xCE\xA3") != std::string_view::npos) append_lower_with_context(out, text);
+  else append_lower_plain(out, text);
+}
+
+std::string lower_case(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  size_t pos = 0;
-  while (pos < text.size()) {
-    const auto b = static_cast<unsigned char>(text[pos]);
-    if (b < 0x80) {
-      out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : static_cast<char>(b));
-      ++pos;
-      continue;
-    }
-    if (const auto c = vel::next_code_point(text, pos)) append_lower(out, *c);
-    else out.push_back(text[pos++]);
-  }
+  append_lower_case(out, text);
   return out;
 }
 

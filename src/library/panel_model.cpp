@@ -48,14 +48,18 @@ bool passes_group_stage(const PanelModel& model, const ReplyTemplate& t, const s
 void refilter_templates(PanelModel& model) {
   const std::string needle = lower_case(vel::trim_unicode(model.search_text));
   const std::vector<std::string> group_cats = sub_category_ids_of_group(model, model.group_key);
+  // One buffer folds every title and content in turn: no allocation per script.
+  std::string folded;
+  const auto holds_needle = [&](std::string_view text) {
+    folded.clear();
+    append_lower_case(folded, text);
+    return folded.find(needle) != std::string::npos;
+  };
   std::vector<size_t> visible;
   for (size_t i = 0; i < model.templates.size(); ++i) {
     const ReplyTemplate& t = model.templates[i];
     if (!passes_group_stage(model, t, group_cats)) continue;
-    if (!needle.empty() && lower_case(t.title).find(needle) == std::string::npos &&
-        lower_case(t.content).find(needle) == std::string::npos) {
-      continue;
-    }
+    if (!needle.empty() && !holds_needle(t.title) && !holds_needle(t.content)) continue;
     visible.push_back(i);
   }
   model.visible = std::move(visible);

@@ -102,7 +102,7 @@ void draw_tiles(Content& k, int32_t width, int32_t top) {
     const PanelRect r{left, tile_top, left + tw, tile_top + px(c, 46)};
     PanelAction action = PanelAction::plain(t.kind);
     fill_round_rect(c, r, 8, c.is_hovered(action) ? kHover : kTile);
-    outline_round_rect(c, {r.left, r.top, r.right + 1, r.bottom + 1}, 8, palette::kLine);
+    outline_round_rect(c, r, 8, palette::kLine);
     draw_text(c, t.title, {r.left + px(c, 8), r.top + px(c, 4), r.right - px(c, 6), r.top + px(c, 26)}, palette::kText,
               kFontBodyBold, text_format::kLeftMiddle);
     draw_text(c, t.subtitle, {r.left + px(c, 8), r.top + px(c, 24), r.right - px(c, 6), r.bottom - px(c, 2)},

@@ -1,11 +1,14 @@
 // The native panel's library model: which rows the filters and the search show, the group-key
 // repair of a wholesale replacement, the list edits and the move, and the full lower-casing the
-// search stands on.
+// search stands on, with the stretches of a case table it copies unchanged.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/case_map.h"
+#include "common/text.h"
 #include "library/lower_case.h"
 #include "library/panel_model.h"
 
@@ -295,6 +298,56 @@ TEST(LowerCase, FullMappingsAndFinalSigma) {
       {string("\xCE\xA3\xFF") + "Σ", string("\xCF\x83\xFF") + "σ"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(library::lower_case(in), out) << in;
+}
+
+TEST(CaseTable, TheUnchangedStretchAroundACharacter) {
+  // A to Z move by 32; U+0100, U+0102, U+0104 move by 1, stepping over U+0101 and U+0103;
+  // U+0130 maps to two characters.
+  const vel::CaseRun runs[] = {{0x41, 26, 1, 32}, {0x100, 3, 2, 1}};
+  const vel::CaseMulti multi[] = {{0x130, {0x69, 0x307, 0}}};
+  struct Case {
+    char32_t c;
+    std::optional<std::pair<char32_t, char32_t>> stretch;
+  };
+  const Case cases[] = {
+      {0x00, {{0x00, 0x40}}},         {0x40, {{0x00, 0x40}}},   {0x41, nullopt},
+      {0x5A, nullopt},                {0x5B, {{0x5B, 0xFF}}},   {0xFF, {{0x5B, 0xFF}}},
+      {0x100, nullopt},               {0x101, {{0x101, 0x101}}}, {0x104, nullopt},
+      {0x105, {{0x105, 0x12F}}},      {0x12F, {{0x105, 0x12F}}}, {0x130, nullopt},
+      {0x131, {{0x131, 0x10FFFF}}},   {0x10FFFF, {{0x131, 0x10FFFF}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<uint32_t>(c.c));
+    const auto got = vel::unchanged_stretch(c.c, runs, multi);
+    ASSERT_EQ(got.has_value(), c.stretch.has_value());
+    if (got) EXPECT_EQ(std::pair(got->first, got->last), *c.stretch);
+  }
+}
+
+// The lower case of a text is that of its characters one by one, whatever stretch the
+// characters before left behind: every character of the planes the table reaches and the last
+// few, but the capital sigma, upwards and downwards.
+TEST(LowerCase, ATextMapsAsItsCharactersDo) {
+  vector<std::pair<string, string>> each;  // a character and its lower case alone
+  const auto add = [&](char32_t c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || c == 0x03A3) return;
+    string one;
+    vel::append_utf8(one, c);
+    each.emplace_back(one, library::lower_case(one));
+  };
+  for (char32_t c = 0; c < 0x20000; ++c) add(c);
+  for (char32_t c = 0x10FFF0; c <= 0x10FFFF; ++c) add(c);
+  string up, up_expected, down, down_expected;
+  for (const auto& [in, out] : each) {
+    up += in;
+    up_expected += out;
+  }
+  for (auto it = each.rbegin(); it != each.rend(); ++it) {
+    down += it->first;
+    down_expected += it->second;
+  }
+  EXPECT_TRUE(library::lower_case(up) == up_expected);
+  EXPECT_TRUE(library::lower_case(down) == down_expected);
 }
 
 }  // namespace

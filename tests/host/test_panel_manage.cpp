@@ -12,6 +12,7 @@
 #include "panel/panel_manage_page.h"
 #include "panel/panel_paint.h"
 #include "panel/panel_state.h"
+#include "panel_canvas_probe.h"
 
 namespace {
 
@@ -166,6 +167,8 @@ TEST(PanelManagePage, TextsAndColours) {
   EXPECT_FALSE(text_op(c, "孤儿  (0 条)")) << "a category of no group is in no group";
   EXPECT_EQ(round_fill_over(c, {22, 144, 368, 170}), palette::kWhite);
   EXPECT_EQ(round_fill_over(c, {12, 356, 186, 402}), kTile);
+  // The border lies on the tile's own edges, like the border of every row and card of the panel.
+  EXPECT_EQ(panel_probe::outline_over(c, {12, 356, 186, 402}), palette::kLine);
   EXPECT_EQ(round_fill_over(c, {12, 522, 132, 554}), palette::kAccent);
   const FillOp& ground = std::get<FillOp>(c.ops[0]);
   EXPECT_EQ(ground.rect, (PanelRect{0, 46, 380, 680}));

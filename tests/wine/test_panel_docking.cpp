@@ -1,8 +1,8 @@
 // The native panel's docking on the real desktop with a fake chat program that raises its own
 // window events: a move of the followed chat window brings the panel along (the tick held off
 // by a drag), minimising it collapses the shown panel into the ball, the page command's
-// docking in native mode is run by the panel's own thread, and the title bar's "吸" and "固"
-// change the program's docking flag and the window's z order.
+// docking in native mode refuses without a chat window and is run by the panel's own thread,
+// and the title bar's "吸" and "固" change the program's docking flag and the window's z order.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -131,6 +131,11 @@ TEST_F(PanelDocking, ThePageCommandsDockingRunsOnThePanelsThread) {
   app::NATIVE_UI_MODE = true;
   sync();
   state().snap_on = false;  // no tick docks before the command
+  // With no chat window open the command refuses with the user's hint.
+  const shell::PageReply refused = the_app().call("snap_to_wechat");
+  EXPECT_FALSE(refused.resolved);
+  EXPECT_EQ(refused.value, "未找到聊天窗口（请先打开微信）");
+
   FakeChat* chat = lab.start({.x = 200, .y = 150, .w = 500, .h = 400});
   ASSERT_NE(chat, nullptr);
   sync();

@@ -185,9 +185,13 @@ int main(int argc, char** argv) {
        }},
       {"manage-owner", [](panel::PanelState& st) {
          st.account = panel::AccountInfo{"13800138000", "店长", "owner", true};
-         st.sub_accounts = {{11, "1002", "小王", "active"}, {12, "1003", "", "active"},
-                            {13, "1004", "小李", "disabled"}, {14, "1005", "客服主管王小明的超长昵称用来检查省略号", "active"},
-                            {15, "1006", "小赵", "active"}, {16, "1007", "小钱", "active"}};
+         // Member 1005's name is longer than its line at either DPI: the line ends in "…".
+         st.sub_accounts = {{11, "1002", "小王", "active"},
+                            {12, "1003", "", "active"},
+                            {13, "1004", "小李", "disabled"},
+                            {14, "1005", "客服主管王小明的超长昵称用来检查行尾省略号的显示", "active"},
+                            {15, "1006", "小赵", "active"},
+                            {16, "1007", "小钱", "active"}};
        }},
       {"manage-end", [](panel::PanelState& st) { st.manage_scroll = 100000; }},
       {"toast", [](panel::PanelState& st) {
