@@ -3,6 +3,7 @@
 #include "library/panel_model.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "common/text.h"
 #include "library/lower_case.h"
@@ -129,6 +130,16 @@ void remove_templates_of_category(PanelModel& model, std::string_view sub_cat_id
 
 void remove_sub_category(PanelModel& model, std::string_view sub_cat_id) {
   std::erase_if(model.sub_cats, [&](const SubCategory& c) { return c.id == sub_cat_id; });
+}
+
+const ReplyTemplate* find_template(const PanelModel& model, std::string_view id) {
+  const auto it = std::find_if(model.templates.begin(), model.templates.end(),
+                               [&](const ReplyTemplate& t) { return t.id == id; });
+  return it == model.templates.end() ? nullptr : &*it;
+}
+
+ReplyTemplate* find_template(PanelModel& model, std::string_view id) {
+  return const_cast<ReplyTemplate*>(find_template(std::as_const(model), id));
 }
 
 namespace {

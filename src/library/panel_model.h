@@ -84,6 +84,11 @@ std::optional<SubCategory> first_sub_category_of_group(const PanelModel& model, 
 // The group of the first category with that id; empty when there is none.
 std::string group_of_sub_category(const PanelModel& model, std::string_view sub_cat_id);
 
+// The first script with that id; null when no script has it. The pointer lasts until the list
+// changes.
+ReplyTemplate* find_template(PanelModel& model, std::string_view id);
+const ReplyTemplate* find_template(const PanelModel& model, std::string_view id);
+
 // The script shown in visible row `row`; none when the row or the index it holds is out of range.
 std::optional<ReplyTemplate> template_at_visible(const PanelModel& model, size_t row);
 // Its title and content, by the same rule.

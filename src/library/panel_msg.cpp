@@ -72,12 +72,10 @@ bool apply_panel_msg(InboxTarget& t, PanelMsg msg, uint64_t session, std::chrono
         } else if constexpr (std::is_same_v<Kind, PanelMsg::Saved>) {
           toast(std::string(kReplySaved));
           if (!current) return false;
-          for (ReplyTemplate& script : t.model.templates)
-            if (script.id == m.local_id) {
-              script._cloudId = m.cloud_id;
-              return true;
-            }
-          return false;
+          ReplyTemplate* script = find_template(t.model, m.local_id);
+          if (!script) return false;
+          script->_cloudId = m.cloud_id;
+          return true;
         } else {
           toast(std::move(m.text));
           return false;

@@ -41,11 +41,6 @@ const SubCategory* category_with_id(const PanelModel& m, std::string_view id) {
   return it == m.sub_cats.end() ? nullptr : &*it;
 }
 
-ReplyTemplate* reply_with_id(PanelModel& m, std::string_view id) {
-  const auto it = std::find_if(m.templates.begin(), m.templates.end(), [&](const ReplyTemplate& t) { return t.id == id; });
-  return it == m.templates.end() ? nullptr : &*it;
-}
-
 }  // namespace
 
 std::string delete_category_question(std::string_view name, size_t replies) {
@@ -75,7 +70,7 @@ void save_script_dialog(PanelState& s, std::optional<std::string> reply_id, cons
   const std::optional<int64_t> category_cloud_id = chosen ? chosen->_cloudId : std::nullopt;
   std::optional<int64_t> reply_cloud_id;
   if (reply_id) {
-    if (const ReplyTemplate* edited = reply_with_id(m, *reply_id)) reply_cloud_id = edited->_cloudId;
+    if (const ReplyTemplate* edited = library::find_template(m, *reply_id)) reply_cloud_id = edited->_cloudId;
   }
 
   if (title.empty()) return toast(p, kNeedTitle);
@@ -89,7 +84,7 @@ void save_script_dialog(PanelState& s, std::optional<std::string> reply_id, cons
     library::insert_template_at(m, 0, ReplyTemplate{local_id, std::nullopt, title, content, category, false});
   } else {
     local_id = *reply_id;
-    if (ReplyTemplate* edited = reply_with_id(m, *reply_id)) {
+    if (ReplyTemplate* edited = library::find_template(m, *reply_id)) {
       edited->title = title;
       edited->content = content;
       edited->subCat = category;

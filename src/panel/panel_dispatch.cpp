@@ -107,12 +107,8 @@ void delete_reply(PanelState& s, size_t row, const DispatchPorts& p) {
   if (!reply) return;
   if (!p.confirm || !p.confirm(delete_reply_question(reply->title))) return;
   // The box let the inbox in: a new reply's server id may have arrived while it was open.
-  std::optional<int64_t> cloud_id = reply->_cloudId;
-  for (const ReplyTemplate& now : s.model.templates)
-    if (now.id == reply->id) {
-      cloud_id = now._cloudId;
-      break;
-    }
+  const ReplyTemplate* now = library::find_template(s.model, reply->id);
+  const std::optional<int64_t> cloud_id = now ? now->_cloudId : reply->_cloudId;
   const bool on_server = p.delete_reply_on_server && p.delete_reply_on_server(reply->id, cloud_id);
   if (!on_server) toast(p, kLocalOnlyDeleted);
   library::remove_template(s.model, reply->id);
