@@ -150,6 +150,40 @@ class Faults(ServerTestCase, unittest.TestCase):
             thread.join(10)
         self.assertEqual(slow["resp"].code, 0, "after its delay the request is answered normally")
 
+    def test_a_held_request_waits_for_its_release(self):
+        def until(what, check):
+            deadline = time.monotonic() + 10
+            while not check():
+                self.assertLess(time.monotonic(), deadline, what)
+                time.sleep(0.02)
+
+        cases = [
+            ("released by its fault", lambda f: self.srv.test("POST", "/__test/release",
+                                                             {"id": f["id"]})["released"] == 1),
+            ("released by any fault", lambda f: self.srv.test("POST", "/__test/release", {})),
+            ("released by clearing the faults", lambda f: self.srv.test("DELETE",
+                                                                       "/__test/faults")),
+        ]
+        for name, release in cases:
+            with self.subTest(name):
+                fault = self.arm(path="/replies/version", hold=True,
+                                 json={"code": 0, "data": {"v": "held"}}, times=1)
+                answers = {}
+                thread = threading.Thread(target=lambda: answers.update(resp=self.version()))
+                thread.start()
+                try:
+                    until("the request is held", lambda: self.srv.test("GET", "/__test/held") == [
+                        {"id": fault["id"], "method": "GET", "path": "/api/replies/version"}])
+                    self.assertNotEqual(self.version().data["v"], "held",
+                                        "the next request is not held")
+                    self.assertTrue(thread.is_alive(), "held until released")
+                    release(fault)
+                finally:
+                    thread.join(10)
+                self.assertEqual(answers["resp"].data, {"v": "held"},
+                                 "then answered as the rule says")
+                self.assertEqual(self.srv.test("GET", "/__test/held"), [])
+
     def test_a_dropped_connection_gets_no_answer(self):
         self.arm(path="/replies/version", drop=True, times=1)
         with self.assertRaises((http.client.RemoteDisconnected, ConnectionError,
@@ -185,7 +219,7 @@ class Faults(ServerTestCase, unittest.TestCase):
 
     def test_bad_fault_rules(self):
         for rule in ({"status": 99}, {"status": "500"}, {"times": 0}, {"delay_ms": -1},
-                     {"stall_ms": -5}, {"stall_ms": "1"},
+                     {"stall_ms": -5}, {"stall_ms": "1"}, {"hold": 1},
                      {"colour": "red"}, {"body": {"x": 1}}):
             with self.subTest(rule=rule):
                 resp = self.srv.request("POST", "/__test/fault", rule, root=True)

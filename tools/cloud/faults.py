@@ -1,6 +1,7 @@
 # Faults a test arms through the test channel: for one path (or every path) and optionally one
-# method, the next N requests (or all until cleared) are delayed, answered with a chosen status or
-# body, cut off half-way, stalled half-way, or dropped without an answer.
+# method, the next N requests (or all until cleared) are held until the test releases them,
+# delayed, answered with a chosen status or body, cut off half-way, stalled half-way, or dropped
+# without an answer.
 import itertools
 import json
 import threading
@@ -8,7 +9,11 @@ import threading
 from common import bad_request, require_object
 
 _FIELDS = ("path", "method", "status", "json", "body", "content_type", "delay_ms", "drop",
-           "truncate", "stall_ms", "times")
+           "truncate", "stall_ms", "times", "hold")
+
+# A held request that nobody releases still ends, so a test that forgot it cannot leave a
+# request thread behind for the rest of the run.
+HOLD_LIMIT_S = 300
 
 
 def _api_relative(path):
@@ -31,6 +36,8 @@ class FaultBoard:
         self._lock = threading.Lock()
         self._faults = []
         self._ids = itertools.count(1)
+        # Requests waiting for their release: (fault id, method, path, event), oldest first.
+        self._held = []
 
     def add(self, rule):
         rule = require_object(rule)
@@ -52,6 +59,9 @@ class FaultBoard:
         stall = fault["stall_ms"] or 0
         if not isinstance(stall, (int, float)) or isinstance(stall, bool) or stall < 0:
             raise bad_request("stall_ms 必须是非负数")
+        if fault["hold"] is not None and not isinstance(fault["hold"], bool):
+            raise bad_request("hold 必须是 true 或 false")
+        fault["hold"] = bool(fault["hold"])
         fault["delay_ms"] = delay
         fault["stall_ms"] = stall
         fault["method"] = fault["method"].upper() if isinstance(fault["method"], str) else None
@@ -87,15 +97,46 @@ class FaultBoard:
         with self._lock:
             before = len(self._faults)
             self._faults = [f for f in self._faults if f["id"] != fault_id]
-            return before != len(self._faults)
+            removed = before != len(self._faults)
+        self.release(fault_id)
+        return removed
 
     def clear(self):
         with self._lock:
             self._faults = []
+        self.release()
+
+    def hold(self, fault, method, path):
+        """Blocks the calling request thread until the test releases it (or the limit passes)."""
+        entry = (fault["id"], method, path, threading.Event())
+        with self._lock:
+            self._held.append(entry)
+        try:
+            entry[3].wait(HOLD_LIMIT_S)
+        finally:
+            with self._lock:
+                if entry in self._held:
+                    self._held.remove(entry)
+
+    def held(self):
+        """The requests held now, oldest first: [{id (of the fault), method, path}]."""
+        with self._lock:
+            return [{"id": fid, "method": m, "path": p} for fid, m, p, _ in self._held]
+
+    def release(self, fault_id=None):
+        """Lets every request held by that fault (or by any fault) go on; their number."""
+        with self._lock:
+            going = [e for e in self._held if fault_id is None or e[0] == fault_id]
+            for entry in going:
+                self._held.remove(entry)
+        for entry in going:
+            entry[3].set()
+        return len(going)
 
 
 def answer_of(fault):
-    """(status, content type, body bytes) of a fault that answers, or None for delay-only faults."""
+    """(status, content type, body bytes) of a fault that answers, or None for faults that only
+    hold or delay the request."""
     if fault["status"] is None and fault["json"] is None and fault["body"] is None:
         return None
     status = fault["status"] or (200 if fault["json"] is not None or fault["body"] is not None

@@ -241,6 +241,8 @@ class Handler(BaseHTTPRequestHandler):
         entry = self.app.note_request(req)
         fault = self.app.faults.take(req.method, req.path)
         if fault is not None:
+            if fault["hold"]:
+                self.app.faults.hold(fault, req.method, req.path)
             if fault["delay_ms"]:
                 time.sleep(fault["delay_ms"] / 1000.0)
             answer = faults.answer_of(fault)

@@ -69,6 +69,14 @@ def _remove_fault(app, req, fault_id):
     return None
 
 
+def _release(app, req):
+    body = require_object(req.json())
+    fault_id = body.get("id")
+    if fault_id is not None and (isinstance(fault_id, bool) or not isinstance(fault_id, int)):
+        raise bad_request("id 必须是整数")
+    return {"released": app.faults.release(fault_id)}
+
+
 def _requests(app, req):
     method = (req.query.get("method") or "").upper()
     path = req.query.get("path")
@@ -93,6 +101,8 @@ ROUTES = [
     ("GET", r"/faults", lambda app, req: app.faults.list()),
     ("DELETE", r"/faults", lambda app, req: app.faults.clear()),
     ("DELETE", r"/faults/(\d+)", _remove_fault),
+    ("GET", r"/held", lambda app, req: app.faults.held()),
+    ("POST", r"/release", _release),
     ("GET", r"/app-version", lambda app, req: website.release()),
     ("POST", r"/app-version", lambda app, req: website.set_release(require_object(req.json()))),
     ("DELETE", r"/app-version", lambda app, req: website.set_release({})),

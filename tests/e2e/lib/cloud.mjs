@@ -45,6 +45,26 @@ export async function startCloud({ seedDemo = false } = {}) {
       const data = await request('POST', '/auth/login', { phone, password, accountCode: '1001', plat: 'desktop', deviceId: 'e2e' });
       return { phone, token: data.token, user: data.user };
     },
+    // Arms a fault that keeps each matching request waiting until the test lets it go:
+    // `inFlight()` resolves once one is waiting, `release()` lets every held one go on (then
+    // answered as the rest of the rule says). A request a test wants to catch in flight is held
+    // this way, never delayed by a fixed time, so a loaded machine cannot outrun the test.
+    async hold(rule) {
+      const { id } = await request('POST', '/__test/fault', { ...rule, hold: true });
+      return {
+        id,
+        async inFlight(limitMs = 30000) {
+          const end = Date.now() + limitMs;
+          for (;;) {
+            const held = await request('GET', '/__test/held');
+            if (held.some((h) => h.id === id)) return;
+            if (Date.now() > end) throw new Error('no request was held by ' + JSON.stringify(rule));
+            await new Promise((r) => setTimeout(r, 20));
+          }
+        },
+        release: () => request('POST', '/__test/release', { id }),
+      };
+    },
     async stop() {
       if (child.exitCode === null) child.kill('SIGTERM');
       await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));

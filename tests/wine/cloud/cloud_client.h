@@ -1,6 +1,6 @@
 // The local cloud stand-in as the tests reach it: its base address from VELMARINTH_API, its
-// test channel (reset, accounts, session states, faults, the log of received requests) and a
-// log-in that gives a real token.
+// test channel (reset, accounts, session states, faults, held requests, the log of received
+// requests) and a log-in that gives a real token.
 #pragma once
 #include <httplib.h>
 #include <windows.h>
@@ -55,6 +55,27 @@ struct Cloud {
 
   void reset() const { call("POST", "/__test/reset"); }
   void fault(const nlohmann::json& spec) const { call("POST", "/__test/fault", spec); }
+
+  // Arms a fault that keeps each matching request waiting until release(id); its fault id. A
+  // request a test wants to catch in flight is held this way rather than delayed by a fixed time.
+  long long hold(nlohmann::json spec) const {
+    spec["hold"] = true;
+    const auto armed = call("POST", "/__test/fault", spec);
+    return armed.is_object() ? armed.value("id", -1LL) : -1;
+  }
+  // Waits until a request is held by fault `id`.
+  bool wait_held(long long id, std::chrono::milliseconds limit = std::chrono::seconds(20)) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (std::chrono::steady_clock::now() < end) {
+      const auto held = call("GET", "/__test/held");
+      if (held.is_array())
+        for (const auto& h : held)
+          if (h.value("id", -2LL) == id) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+  void release(long long id) const { call("POST", "/__test/release", {{"id", id}}); }
   void mark_session(const std::string& token, const char* state) const {
     call("POST", "/__test/session", {{"token", token}, {"state", state}});
   }
