@@ -51,3 +51,12 @@ function(vel_embed_file out ns fn file)
   set(body "// Generated from ${name} when the build is configured; do not edit.\n#include <string_view>\n\nnamespace ${ns} {\nnamespace {\nconst char bytes[] = {${hex} 0};\n}  // namespace\n\nstd::string_view ${fn}() { return {bytes, ${size}}; }\n\n}  // namespace ${ns}\n")
   file(CONFIGURE OUTPUT ${out} CONTENT "${body}" @ONLY)
 endfunction()
+
+# vel_test_program(<target>): a test program's own files are built for quick compiling, not quick
+# running: in the Windows tree without optimisation, which takes about a third less time. The code
+# under test keeps its optimisation in vel_core and vel_win.
+function(vel_test_program target)
+  if(WIN32)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
