@@ -10,7 +10,7 @@ import path from 'node:path';
 import { openFloat } from './lib/float-page.mjs';
 import { shotsFolder, startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { unreachable } from './lib/stand-in.mjs';
+import { toastMark, toastShown, unreachable } from './lib/stand-in.mjs';
 
 let engine;
 let cloud;
@@ -208,17 +208,25 @@ test('an answer for a creation dialog closed or reopened meanwhile: a toast and 
   const { page } = await openAccount(t, acc);
   let made = 0;
   for (const [what, reopen] of [['closed', false], ['closed and reopened', true]]) {
-    await t.test(what, async () => {
-      await fault({ path: '/auth/subaccounts', method: 'POST', delay_ms: 800, times: 1 });
-      await page.evaluate(() => __ui.toast.showToast(''));
+    await t.test(what, async (st) => {
+      const creation = await cloud.hold({ path: '/auth/subaccounts', method: 'POST', times: 1 });
+      // Whatever fails below, the request goes on and the dialog closes, so the next case starts
+      // from the panel and not behind this dialog's mask.
+      st.after(async () => {
+        await creation.release();
+        await page.evaluate(() => { if (!document.getElementById('subAccModal').hidden) document.getElementById('subAccClose').click(); });
+      });
+      const mark = await toastMark(page);
       await page.click('text=＋ 新建子账号');
       await page.fill('#subAccRows .sa-pw', 'late-pass' + made);
       await page.click('#subAccSave');
+      await creation.inFlight();
       assert.equal(await page.textContent('#subAccSave'), '创建中…');
       await page.click('#subAccClose');
       if (reopen) await page.click('text=＋ 新建子账号');
       made += 1;
-      await waitFor(async () => (await toastText(page)) === '已创建 1 个', 'the answer');
+      await creation.release();
+      await toastShown(page, '已创建 1 个', mark);
       await waitFor(async () => (await memberCards(page)).length === made, 'the list reloaded');
       assert.equal(await page.evaluate(() => __ui.account.account.lastSubAccDone), null);
       assert.equal(await page.locator('#subAccDone .sa-done-row').count(), 0);
@@ -255,13 +263,16 @@ test('a failing GET /auth/me keeps the user; a 401 forgets it', async (t) => {
 test('the panel opened before the user is known loads the members once it is', async (t) => {
   const acc = await owner([['小王', 'pass1234']]);
   await cloud.request('DELETE', '/__test/faults');
-  await fault({ path: '/auth/me', delay_ms: 1500, times: 1 });
+  const record = await cloud.hold({ path: '/auth/me', times: 1 });
+  t.after(() => record.release());
   const { page } = await openFloat(t, engine, server, {
     viewport: { width: 380, height: 680 },
     scripts: { api_base: () => cloud.base, get_auth: () => ({ loggedIn: true, token: acc.token, user: JSON.stringify(acc.user) }) },
   });
   await page.click('#btnManage');
+  await record.inFlight();
   assert.deepEqual(await rows(page), [['登录状态', '未登录']], 'not known yet');
+  await record.release();
   await waitFor(async () => (await memberCards(page)).length === 1, 'the member card');
   assert.deepEqual((await rows(page))[3], ['子账号', '1 / 50 个']);
 });
@@ -276,8 +287,10 @@ test('another account logged in while the page lives: the old team and dialog go
   await page.fill('#subAccRows .sa-pw', 'a-secret1');
   // The old account's user record is still on its way when the program names the new one, and
   // the program is slow to answer who that is.
-  await fault({ path: '/auth/me', delay_ms: 600, times: 1 });
+  const oldRecord = await cloud.hold({ path: '/auth/me', times: 1 });
+  t.after(() => oldRecord.release());
   await page.evaluate(() => { window.__oldRecord = __ui.account.refreshAccountInfo(); });
+  await oldRecord.inFlight();
   let letThrough;
   gate = new Promise((resolve) => { letThrough = resolve; });
   session = b;
@@ -286,6 +299,7 @@ test('another account logged in while the page lives: the old team and dialog go
   assert.equal(await page.isVisible('#subAccModal'), false, 'the dialog closed');
   assert.equal(await page.locator('#subAccRows .sa-row').count(), 0);
   assert.deepEqual(await memberCards(page), []);
+  await oldRecord.release();
   await page.evaluate(() => window.__oldRecord);
   letThrough();
   gate = null;

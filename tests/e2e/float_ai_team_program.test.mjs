@@ -15,14 +15,13 @@ import { startFakeChat } from './lib/fake-chat.mjs';
 import { exposeModules, openFloat, started } from './lib/float-page.mjs';
 import { loginStarted } from './lib/login-page.mjs';
 import { appDataFolder, dataFile, freePort, logIn, openChecked, startProgram, waitFor } from './lib/program.mjs';
+import { toastReader } from './lib/stand-in.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
 const shots = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/artifacts');
 const DEMO = { phone: '13800000000', password: 'demo1234' };
 const pageGone = (page) => page.isClosed() || page.url() === 'about:blank';
 const authFile = () => path.join(appDataFolder(), 'auth.json');
-const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
-const toastIs = (page, text) => waitFor(async () => (await toastText(page)) === text, 'the toast ' + text);
 
 test('AI writing aids and the team through the program', async (t) => {
   const chat = startFakeChat(t);
@@ -53,6 +52,7 @@ test('AI writing aids and the team through the program', async (t) => {
   await page.setViewportSize({ width: 380, height: 680 });
   await page.waitForFunction(() => __ui.cloud.cloud.token !== null && !__ui.cloud.sync.busy && __ui.cloud.sync.baseline !== null
     && __ui.account.account.accountInfo !== null);
+  const toasts = toastReader(page);
   const cardTexts = (box) => page.$$eval(`#${box} .ai-card`, (cs) => cs.map((c) => [c.querySelector('.ai-card-tag').textContent, c.querySelector('.ai-card-text').textContent]));
 
   await t.test('smart reply and polish through the program; a card sent and saved', async () => {
@@ -80,21 +80,23 @@ test('AI writing aids and the team through the program', async (t) => {
     await page.locator('#aiResults .ai-card').nth(2).locator('.ai-card-btn', { hasText: '➤' }).click();
     const sent = await waitFor(() => { const r = chat.read(); return r.enters === enters + 1 ? r : null; }, 'the sent reply');
     assert.equal(sent.sent, cards[2][1]);
-    await toastIs(page, '✓ 已发送');
+    await toasts.shown('✓ 已发送');
 
     await page.locator('#aiResults .ai-card').nth(0).locator('.ai-card-btn', { hasText: '存为话术' }).click();
-    await toastIs(page, '已填入新建话术');
+    await toasts.shown('已填入新建话术');
     await page.fill('#tplTitle', 'AI 安抚');
     const cat = await page.$eval('#tplCat', (s) => [...s.options].find((o) => !o.disabled && o.value).value);
     await page.selectOption('#tplCat', cat);
     await page.click('#tplSave');
-    await toastIs(page, '已保存话术');
+    await toasts.shown('已保存话术');
     const replies = (await cloud.request('GET', '/replies?page=1&page_size=100', undefined, ownerMobile.token)).list;
     assert.equal(replies.find((r) => r.title === 'AI 安抚').content, cards[0][1]);
   });
 
   let created = [];
-  await t.test('the owner creates two members, copies them, disables one and deletes the other', async () => {
+  await t.test('the owner creates two members, copies them, disables one and deletes the other', async (st) => {
+    // A step that fails leaves no dialog open over the panel the later steps use.
+    st.after(() => page.evaluate(() => { if (!document.getElementById('subAccModal').hidden) document.getElementById('subAccClose').click(); }));
     await page.click('#btnManage');
     await waitFor(() => page.evaluate(() => __ui.account.account.subAccState.loaded && !__ui.account.account.subAccState.loading), 'the member list');
     assert.deepEqual(await page.$$eval('#mgrAccount .acc-m-code', (cs) => cs.map((c) => c.textContent)), ['1002']);
@@ -104,11 +106,11 @@ test('AI writing aids and the team through the program', async (t) => {
     await page.locator('#subAccRows .sa-pw').nth(0).fill('chen-pass1');
     await page.locator('#subAccRows .sa-pw').nth(1).fill('zhou-pass2');
     await page.click('#subAccSave');
-    await toastIs(page, '已创建 2 个');
+    await toasts.shown('已创建 2 个');
     created = (await cloud.request('GET', '/auth/subaccounts', undefined, ownerMobile.token)).subaccounts.slice(1);
     assert.deepEqual(created.map((m) => m.account_code), ['1003', '1004']);
     await page.click('#subAccCopyAll');
-    await toastIs(page, '已复制全部登录信息');
+    await toasts.shown('已复制全部登录信息');
     const copy = calls.filter((c) => c.cmd === 'clipboard_write').at(-1);
     assert.equal(copy.args.text, 'Tessavine 登录信息\n登录手机号：13800000000\n'
       + '工号：1003\u3000昵称：小陈\u3000密码：chen-pass1\n工号：1004\u3000昵称：员工1004\u3000密码：zhou-pass2');
@@ -117,16 +119,16 @@ test('AI writing aids and the team through the program', async (t) => {
     const card = (code) => page.locator('#mgrAccount .acc-member', { hasText: code });
     await waitFor(async () => (await page.locator('#mgrAccount .acc-member').count()) === 3, 'three cards');
     await card('1003').locator('.acc-act', { hasText: '停用' }).click();
-    await toastIs(page, '已停用 1003（无法再登录，数据保留）');
+    await toasts.shown('已停用 1003（无法再登录，数据保留）');
     await assert.rejects(demoLogin('1003', 'chen-pass1'), /该子账号已停用/);
     await card('1004').locator('.acc-act', { hasText: '删除' }).click();
     await page.click('#confirmOk');
-    await toastIs(page, '已删除 1004');
+    await toasts.shown('已删除 1004');
     await page.click('text=＋ 新建子账号');
     assert.equal(await page.textContent('#subAccRows .sa-code'), '1004', 'the preview only follows the list');
     await page.fill('#subAccRows .sa-pw', 'next-pass3');
     await page.click('#subAccSave');
-    await toastIs(page, '已创建 1 个');
+    await toasts.shown('已创建 1 个');
     assert.equal(await page.textContent('#subAccDone .sa-code'), '1005', 'a deleted code is never given again');
     await page.click('#subAccClose');
   });

@@ -228,14 +228,22 @@ test('a second press of a save while the first one waits sends nothing', async (
       const posts = async () => (await requests('?path=' + endpoint + '&method=POST')).length;
       await cloud.request('DELETE', '/__test/requests');
       await open();
-      // A slow refusal first: one request, and the form takes the next save once it is answered.
-      await fault({ path: endpoint, method: 'POST', status: 500, delay_ms: 400, times: 1 });
-      await press();
+      // Both presses land while the first request waits on the server. A slow refusal first: one
+      // request, and the form takes the next save once it is answered.
+      const pressWhileHeld = async (rule) => {
+        const held = await cloud.hold({ path: endpoint, method: 'POST', times: 1, ...rule });
+        try {
+          await press();
+          await held.inFlight();
+        } finally {
+          await held.release();
+        }
+      };
+      await pressWhileHeld({ status: 500 });
       await waitFor(async () => (await toastText(page)).startsWith(failed), 'the failure toast');
       assert.equal(await posts(), 1);
       assert.equal(await page.isVisible(form), true);
-      await fault({ path: endpoint, method: 'POST', delay_ms: 400, times: 1 });
-      await press();
+      await pressWhileHeld({});
       await waitFor(async () => (await toastText(page)) === saved, 'the saved toast');
       await page.waitForFunction(() => !__ui.cloud.sync.busy);
       assert.equal(await posts(), 2, 'one request per save');

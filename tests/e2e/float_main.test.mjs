@@ -207,11 +207,10 @@ test('the toggles show the program\'s flags; pinning turns docking off', async (
 
 test('the page says it is ready after its first render, also while the server hangs', async (t) => {
   await cloud.request('DELETE', '/__test/faults');
-  await fault({ path: '*', delay_ms: 20000 });
+  const hanging = await cloud.hold({ path: '*' });
   t.after(() => cloud.request('DELETE', '/__test/faults'));
   let cardsAtReady = null;
   let pageRef = null;
-  const started = Date.now();
   const { page, shell } = await openFloat(t, engine, server, {
     scripts: {
       api_base: () => cloud.base,
@@ -226,6 +225,7 @@ test('the page says it is ready after its first render, also while the server ha
   });
   assert.equal(shell.callsOf('ui_ready').length, 1);
   assert.equal(cardsAtReady, 5, 'the list was drawn before the page said it was ready');
-  assert.ok(Date.now() - started < 15000, 'the hanging server did not hold the start-up');
+  // The page's requests are never answered before the test ends: it was ready without them.
+  await hanging.inFlight();
   await page.evaluate(() => window.stop());
 });

@@ -7,6 +7,7 @@ import assert from 'node:assert/strict';
 import { openFloat, openSignedIn, toastText } from './lib/float-page.mjs';
 import { startPages, watchDevServer } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
+import { toastMark, toastShown } from './lib/stand-in.mjs';
 
 let cloud;
 let pages;
@@ -96,24 +97,26 @@ test('an edit made during a slow sync survives it, and a poll meeting a sync get
   const { page } = await openSynced(t, acc);
   await page.waitForFunction(() => __ui.store.store.data.templates.length === 1 && !__ui.cloud.sync.busy);
 
-  await fault({ path: '/categories', method: 'GET', delay_ms: 1500, times: 1 });
+  const slowCategories = () => cloud.hold({ path: '/categories', method: 'GET', times: 1 });
+  let held = await slowCategories();
   const slow = page.evaluate(() => __ui.cloud.syncFromCloud());
-  await page.waitForTimeout(300);
+  await held.inFlight();
   await page.evaluate((cat) => __ui.cloud.cloud.createReply({ title: '同步中新建', content: 'n', categoryId: cat }), acc.cat.id);
+  await held.release();
   await slow;
   await page.waitForFunction(() => !__ui.cloud.sync.busy);
   assert.ok((await titles(page)).includes('同步中新建'), 'the edit survived the slow sync');
 
-  await fault({ path: '/categories', method: 'GET', delay_ms: 1500, times: 1 });
+  held = await slowCategories();
   const running = page.evaluate(() => __ui.cloud.syncFromCloud());
-  await page.waitForTimeout(500);
+  await held.inFlight();
   await cloud.request('POST', '/replies', { title: '另一台设备', content: 'd', category_id: acc.cat.id }, acc.mobile);
-  await page.evaluate(() => __ui.toast.showToast(''));
+  const mark = await toastMark(page);
   await page.evaluate(() => __ui.cloud.pollCloudVersion());
+  await held.release();
   await running;
-  await page.waitForFunction(() => !__ui.cloud.sync.busy);
-  assert.ok((await titles(page)).includes('另一台设备'), 'the owed sync ran right after');
-  assert.equal(await toastText(page), '话术已在其他设备更新，已自动同步');
+  await waitFor(async () => (await titles(page)).includes('另一台设备'), 'the owed sync right after');
+  await toastShown(page, '话术已在其他设备更新，已自动同步', mark);
 });
 
 test('answers that only look like success', async (t) => {

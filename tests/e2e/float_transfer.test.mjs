@@ -8,7 +8,7 @@ import assert from 'node:assert/strict';
 import { openFloat, fromPage, openSynced, toastText } from './lib/float-page.mjs';
 import { startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { reject } from './lib/stand-in.mjs';
+import { reject, toastMark, toastShown } from './lib/stand-in.mjs';
 
 let engine;
 let cloud;
@@ -147,13 +147,15 @@ test('an import holds every sync off until its last write, then syncs once', asy
   rows.push('"话术0","","新类","重复的一行"', '"没分类","","无","x"', '"三格","",""');
   const csv = '标题,一级导航,二级分类,内容\r\n' + rows.join('\r\n');
 
-  // The second batch waits; meanwhile another device writes and the page polls the version.
-  await fault({ path: '/replies/importBulk', method: 'POST', delay_ms: 1500, times: 2 });
+  // The first batch waits; meanwhile another device writes and the page polls the version.
+  const firstBatch = await cloud.hold({ path: '/replies/importBulk', method: 'POST', times: 1 });
+  t.after(() => firstBatch.release());
   const done = importThrough(page, 'big.csv', csv);
-  await waitFor(async () => (await requests('?path=/replies/importBulk')).length >= 1, 'the first batch');
+  await firstBatch.inFlight();
   await cloud.request('POST', '/replies', { title: '手机上加的', content: 'm', category_id: acc.cats['售后'].id }, acc.mobile);
   await page.evaluate(() => __ui.cloud.pollCloudVersion());
   await page.evaluate(() => __ui.cloud.syncFromCloud());
+  await firstBatch.release();
   const toast = await done;
   assert.equal(toast, '导入完成：成功 1201 条；其中 1 条没写分类，已归入「导入的话术」。提醒：同一个二级分类中存在相同的话术标题，已自动过滤 1 条，只保留第一条');
   await page.waitForFunction(() => !__ui.cloud.sync.busy);
@@ -190,20 +192,23 @@ test('one bulk operation at a time: a second import or clear-all meanwhile is re
     await t.test(name, async (st) => {
       const acc = await owner({ 售后: [['旧', '旧的']] });
       const { page } = await openSynced(st, pages, acc);
-      await fault({ path: slow, method: 'POST', delay_ms: 1500, times: 1 });
+      const first = await cloud.hold({ path: slow, method: 'POST', times: 1 });
+      st.after(() => first.release());
       await start(page);
-      await waitFor(async () => (await requests('?path=' + slow + '&method=POST')).length === 1, 'the slow request');
+      await first.inFlight();
 
       await page.evaluate(() => __ui.toast.showToast(''));
       await page.setInputFiles('#importFileInput', { name: 'second.csv', mimeType: 'text/plain', buffer: Buffer.from(csv('第二个')) });
-      await waitFor(async () => (await toastText(page)) === refusal, 'the import\'s refusal', 5000);
+      await waitFor(async () => (await toastText(page)) === refusal, 'the import\'s refusal');
       await page.evaluate(() => __ui.toast.showToast(''));
       await page.evaluate(() => { __ui.transfer.clearAll(); });
       assert.equal(await toastText(page), refusal, 'the clear-all\'s refusal');
       assert.equal(await page.isVisible('#confirmMask'), false, 'no question asked');
       assert.equal(await page.evaluate(() => __ui.cloud.sync.syncing), true, 'the lock stays with the first');
 
-      await waitFor(async () => closing.test(await toastText(page)), 'the first one\'s closing toast');
+      const mark = await toastMark(page);
+      await first.release();
+      await toastShown(page, closing, mark);
       assert.deepEqual((await pageRequests()).filter((r) => r.method === 'POST').map((r) => r.path), written, 'the first one\'s writes alone');
       assert.equal(await page.evaluate(() => __ui.cloud.sync.syncing), false);
       assert.ok(!(await lib(page)).templates.some((r) => r.title === '第二个'));

@@ -13,18 +13,12 @@ import { startCloud } from './lib/cloud.mjs';
 import { startFakeChat } from './lib/fake-chat.mjs';
 import { exposeModules, openFloat, started } from './lib/float-page.mjs';
 import { dataFile, freePort, logIn, openChecked, startProgram, waitFor } from './lib/program.mjs';
+import { toastMark, toastShown, toastsSince } from './lib/stand-in.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/artifacts');
 const DEMO = { phone: '13800000000', password: 'demo1234' };
 const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
-
-// Every text the toast showed on this page, from now on.
-const recordToasts = (page) => page.evaluate(() => {
-  window.__toasts = [];
-  new MutationObserver(() => window.__toasts.push(document.getElementById('toast').textContent))
-    .observe(document.getElementById('toast'), { childList: true, characterData: true, subtree: true });
-});
 
 test('log in, use a reply in the chat, and see another device\'s change', async (t) => {
   const chat = startFakeChat(t);
@@ -103,8 +97,7 @@ test('log in, use a reply in the chat, and see another device\'s change', async 
     });
     await other.waitForFunction(() => __ui.store.store.data.templates.length === 9 && !__ui.cloud.sync.busy && __ui.cloud.sync.baseline !== null);
     await page.waitForFunction(() => !__ui.cloud.sync.busy);
-    await recordToasts(page);
-    await recordToasts(other);
+    const marks = { page: await toastMark(page), other: await toastMark(other) };
 
     const catId = await page.evaluate(() => __ui.store.store.data.subCats[0]._cloudId);
     await page.evaluate((c) => __ui.cloud.cloud.createReply({ title: '两台设备', content: '从桌面端写入', categoryId: c }), catId);
@@ -112,12 +105,12 @@ test('log in, use a reply in the chat, and see another device\'s change', async 
 
     await other.clock.runFor(30000);
     await waitFor(() => other.evaluate(() => __ui.store.store.data.templates.some((x) => x.title === '两台设备')), 'the change on the other device');
-    await waitFor(async () => (await other.evaluate(() => window.__toasts)).includes('话术已在其他设备更新，已自动同步'), 'the toast there');
+    await toastShown(other, '话术已在其他设备更新，已自动同步', marks.other);
     await other.clock.runFor(30000);
     await other.waitForTimeout(500);
-    const there = await other.evaluate(() => window.__toasts.filter((x) => x === '话术已在其他设备更新，已自动同步').length);
+    const there = (await toastsSince(other, marks.other)).filter((x) => x === '话术已在其他设备更新，已自动同步').length;
     assert.equal(there, 1, 'announced once there');
     await page.waitForTimeout(500);
-    assert.deepEqual(await page.evaluate(() => window.__toasts.filter((x) => x.includes('同步'))), [], 'never on the writer');
+    assert.deepEqual((await toastsSince(page, marks.page)).filter((x) => x.includes('同步')), [], 'never on the writer');
   });
 });

@@ -10,6 +10,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { FINGERPRINT, fakeAuth, message, ok, openLogin } from './lib/login-page.mjs';
 import { startPages, shotsFolder, watchDevServer } from './lib/page-suite.mjs';
+import { waitFor } from './lib/program.mjs';
 import { reject } from './lib/stand-in.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
@@ -200,9 +201,11 @@ test('Enter while a request runs, or before the next step shows, sends no second
     }),
   });
   const twice = async (endpoint) => {
+    pending = null;
     await page.keyboard.press('Enter');
     await page.keyboard.press('Enter');
-    await new Promise((r) => setTimeout(r, 300));
+    // Both presses are in while the first request waits for its answer.
+    await waitFor(() => pending !== null, endpoint + ' on its way');
     release();
     await new Promise((r) => setTimeout(r, 300));
     // Answered: the next step shows a second later; Enter meanwhile is the same step again.

@@ -71,8 +71,71 @@ export async function watchPage(page) {
     document.addEventListener('securitypolicyviolation', (e) => {
       window.__policyNote(`${e.violatedDirective} blocked ${e.blockedURI || 'inline'} (${e.sourceFile}:${e.lineNumber})`);
     });
+    // Every text the page's toast was given, in order: a notice lives about two seconds and the
+    // next one replaces it, so a test on a loaded machine reads what was shown from here.
+    window.__toastLog = [];
+    const follow = (toast) => new MutationObserver((records) => {
+      for (const r of records) {
+        if (r.type !== 'childList') continue;
+        const text = [...r.addedNodes].map((n) => n.textContent).join('');
+        if (text || !r.target.firstChild) window.__toastLog.push(text);
+      }
+    }).observe(toast, { childList: true });
+    document.addEventListener('DOMContentLoaded', () => {
+      const toast = document.getElementById('toast');
+      if (toast) { follow(toast); return; }
+      // A page that makes its toast on first use.
+      const watch = new MutationObserver(() => {
+        const made = document.getElementById('toast');
+        if (made) { watch.disconnect(); follow(made); }
+      });
+      watch.observe(document.body, { childList: true });
+    });
   });
   return seen;
+}
+
+// The number of texts the toast of `page` has shown so far: a mark to look from.
+export const toastMark = (page) => page.evaluate(() => window.__toastLog.length);
+
+// Reads the toasts of `page` in the order they were shown: each `shown(text)` waits for `text`
+// among the notices after the one the previous call found, so a step's toast is never taken for
+// an earlier step's, and one already replaced by the next still counts.
+export function toastReader(page) {
+  let from = 0;
+  return {
+    async shown(text, limitMs = 30000) {
+      const end = Date.now() + limitMs;
+      const matches = (t) => (text instanceof RegExp ? text.test(t) : t === text);
+      for (;;) {
+        const log = await page.evaluate((f) => window.__toastLog.slice(f), from);
+        const at = log.findIndex(matches);
+        if (at >= 0) {
+          from += at + 1;
+          return log[at];
+        }
+        if (Date.now() > end) throw new Error(`timed out waiting for the toast ${text}; shown meanwhile: ${JSON.stringify(log)}`);
+        await new Promise((r) => setTimeout(r, 50));
+      }
+    },
+  };
+}
+
+// The texts the toast of `page` has shown since `mark`.
+export const toastsSince = (page, mark = 0) => page.evaluate((from) => window.__toastLog.slice(from), mark);
+
+// Waits until the toast of `page` has shown `text` (a string, or a RegExp) since `mark`, and
+// gives the text; a notice already replaced or faded still counts.
+export async function toastShown(page, text, mark = 0, limitMs = 30000) {
+  const end = Date.now() + limitMs;
+  const matches = (t) => (text instanceof RegExp ? text.test(t) : t === text);
+  for (;;) {
+    const log = await page.evaluate((from) => window.__toastLog.slice(from), mark);
+    const hit = log.find(matches);
+    if (hit !== undefined) return hit;
+    if (Date.now() > end) throw new Error(`timed out waiting for the toast ${text}; shown since: ${JSON.stringify(log)}`);
+    await new Promise((r) => setTimeout(r, 50));
+  }
 }
 
 export async function installStandIn(page, { window = 'float', scripts = {} } = {}) {

@@ -169,19 +169,19 @@ TEST_F(StartupCheck, ALateAnswerLeavesASessionChangedMeanwhileAlone) {
     cloud.call("DELETE", "/__test/requests");
     const std::string old_token =
         c.old_token_valid ? cloud.login("139000" + std::to_string(10000 + ++phone)).token : "expired-token";
-    cloud.fault({{"path", "/auth/me"}, {"delay_ms", 1500}, {"times", 1}});
+    const long long held = cloud.hold({{"path", "/auth/me"}, {"times", 1}});
     SessionApp s;
     restore(s, old_token);
     Screens screens;
     std::thread check([&] { session::startup_verify(s.app(), recording(screens)); });
-    ASSERT_TRUE(cloud.wait_for_request("/auth/me"));
-
-    if (c.log_in_meanwhile) {
-      ASSERT_TRUE(s.call("login_success", {{"token", "new-token"}, {"user", R"({"name":"B"})"}}, "login").resolved);
-    } else {
-      ASSERT_TRUE(s.call("logout").resolved);
-    }
+    const bool in_flight = cloud.wait_held(held);
+    const bool changed = c.log_in_meanwhile
+                             ? s.call("login_success", {{"token", "new-token"}, {"user", R"({"name":"B"})"}}, "login").resolved
+                             : s.call("logout").resolved;
+    cloud.release(held);
     check.join();
+    ASSERT_TRUE(in_flight) << "the check's request never reached the server";
+    ASSERT_TRUE(changed);
 
     EXPECT_TRUE(session::STARTUP_CHECK_DONE.load());
     EXPECT_EQ(screens.main_ui, 0);

@@ -265,12 +265,14 @@ TEST_F(LibraryEditsCloud, APullDelayedAcrossALogoutLeavesTheFileDeleted) {
   panel.data_file = p.s.data_file();
   session::AuthState* auth = &p.s.auth();
   use_token([auth] { return auth->token(); });
-  cloud.fault({{"path", "/categories"}, {"delay_ms", 1500}, {"times", 1}});
+  const long long held = cloud.hold({{"path", "/categories"}, {"times", 1}});
   ASSERT_TRUE(library::refresh_from_cloud());
-  ASSERT_TRUE(cloud.wait_for_request("/categories"));
+  const bool in_flight = cloud.wait_held(held);
   Calls calls;
   library::LibraryResetTarget t = panel.target();
   library::logout_from_panel(t, calls.routines(p.s.app(), true));
+  cloud.release(held);
+  ASSERT_TRUE(in_flight) << "the pull's categories never reached the server";
   ASSERT_TRUE(panel.drain(3)) << "the library, the account and the members arrive late";
   EXPECT_TRUE(panel.model.templates.empty());
   EXPECT_FALSE(panel.account);

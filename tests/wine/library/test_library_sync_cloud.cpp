@@ -184,12 +184,16 @@ TEST_F(LibrarySync, AMemberDeletionKeepsTheMinusSign) {
 
 TEST_F(LibrarySync, AnOlderPullFinishingLastDoesNotWin) {
   add_replies(1, "旧");
-  cloud.fault({{"path", "/categories"}, {"delay_ms", 1500}, {"times", 1}});
+  const long long held = cloud.hold({{"path", "/categories"}, {"times", 1}});
   std::thread older([r = library::panel_sync_routines()] { library::pull_worker(r, library::session_number()); });
-  ASSERT_TRUE(cloud.wait_for_request("/categories"));
-  add_replies(1, "新");
-  library::pull_worker(library::panel_sync_routines(), library::session_number());
+  const bool in_flight = cloud.wait_held(held);
+  if (in_flight) {
+    add_replies(1, "新");
+    library::pull_worker(library::panel_sync_routines(), library::session_number());
+  }
+  cloud.release(held);
   older.join();
+  ASSERT_TRUE(in_flight) << "the older pull's categories never reached the server";
   ASSERT_TRUE(panel.drain(2));
   ASSERT_EQ(panel.model.templates.size(), 2u) << "the newer pull, with both scripts";
   EXPECT_EQ(panel.model.templates[1].title, "新0");
@@ -200,12 +204,15 @@ TEST_F(LibrarySync, AnOlderPullFinishingLastDoesNotWin) {
 TEST_F(LibrarySync, ARefreshFromBeforeALogOutIsDropped) {
   add_replies(2);
   const string before = panel.file_text();
-  for (const char* path : {"/replies", "/auth/me", "/auth/subaccounts"})
-    cloud.fault({{"path", path}, {"delay_ms", 800}, {"times", 1}});
+  std::vector<long long> held;
+  for (const char* path : {"/replies", "/auth/me", "/auth/subaccounts"}) held.push_back(cloud.hold({{"path", path}, {"times", 1}}));
   ASSERT_TRUE(library::refresh_from_cloud());
+  bool in_flight = true;
+  for (long long id : held) in_flight = cloud.wait_held(id) && in_flight;
   library::move_session();
-  ASSERT_TRUE(panel.drain(3));
   clear_faults();
+  ASSERT_TRUE(in_flight) << "the refresh's requests were all on their way before the session moved";
+  ASSERT_TRUE(panel.drain(3));
   EXPECT_EQ(panel.account->phone, "138");
   EXPECT_EQ(panel.sub_accounts.size(), 1u);
   expect_unchanged(before);

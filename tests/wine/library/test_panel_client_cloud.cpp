@@ -232,14 +232,15 @@ TEST_F(PanelCloud, TheHeadAndTheBodyHaveALimitEach) {
     json fault;
     bool ok;
     std::string error;  // a prefix when it ends with "："
-    std::chrono::milliseconds at_most;
   };
+  // The server waits 4 s where a limit must cut in and 1.2 s where one must not: each limit is
+  // a second or more away from the server's wait, so a loaded machine cannot blur the two.
   const json answer = {{"code", 0}, {"data", {7}}};
   const Case cases[] = {
-      {"the head comes too late", 1s, 5s, {{"delay_ms", 2500}}, false, "请求失败：", 2300ms},
-      {"the head comes in time", 3s, 5s, {{"delay_ms", 1200}, {"json", answer}}, true, "", 2800ms},
-      {"a slow body within its own limit", 1s, 3s, {{"stall_ms", 1800}, {"json", answer}}, true, "", 2800ms},
-      {"the body stalls past its limit", 3s, 1s, {{"stall_ms", 2500}, {"json", answer}}, false, "请求失败", 2300ms},
+      {"the head comes too late", 1s, 5s, {{"delay_ms", 4000}}, false, "请求失败："},
+      {"the head comes in time", 4s, 5s, {{"delay_ms", 1200}, {"json", answer}}, true, ""},
+      {"a slow body within its own limit", 1s, 4s, {{"stall_ms", 1200}, {"json", answer}}, true, ""},
+      {"the body stalls past its limit", 4s, 1s, {{"stall_ms", 4000}, {"json", answer}}, false, "请求失败"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
@@ -260,7 +261,9 @@ TEST_F(PanelCloud, TheHeadAndTheBodyHaveALimitEach) {
     } else {
       EXPECT_EQ(r.error, c.error);
     }
-    EXPECT_LT(took, c.at_most);
+    if (!c.ok) {
+      EXPECT_LT(took, 3500ms) << "given up before the server's answer";
+    }
     cloud.call("DELETE", "/__test/faults");
   }
 }
