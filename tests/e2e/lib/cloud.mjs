@@ -58,7 +58,11 @@ export async function startCloud({ seedDemo = false } = {}) {
           for (;;) {
             const held = await request('GET', '/__test/held');
             if (held.some((h) => h.id === id)) return;
-            if (Date.now() > end) throw new Error('no request was held by ' + JSON.stringify(rule));
+            if (Date.now() > end) {
+              const q = new URLSearchParams({ ...(rule.path ? { path: rule.path } : {}), ...(rule.method ? { method: rule.method } : {}) });
+              const seen = (await request('GET', '/__test/requests?' + q)).map((r) => `${r.method} ${r.path} ${r.status}`);
+              throw new Error(`no request was held by ${JSON.stringify(rule)}; the server got ${JSON.stringify(seen)}, holds ${JSON.stringify(held)}`);
+            }
             await new Promise((r) => setTimeout(r, 20));
           }
         },
