@@ -152,8 +152,9 @@ export const cloud = {
   },
 };
 
-// Makes the library an exact mirror of the server's lists and flushes it; records never written
-// to the server stay unless `dropLocal` (the end of clear-all). Gives the number of replies.
+// Makes the library a mirror of the server's lists that keeps the user's favourite marks and
+// order, and flushes it; records never written to the server stay unless `dropLocal` (the end of
+// clear-all). Gives the number of replies.
 export async function replaceWithCloud(list, cats, { dropLocal = false } = {}) {
   const t = Date.now();
   const { subCats, templates } = mirrorLibrary(store.data, list, cats, { dropLocal });
