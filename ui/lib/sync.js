@@ -153,6 +153,7 @@ export function createSync(ports) {
     owed: null,        // the kind of the sync owed to a request that could not run
     polling: false,
     lastFailure: null, // the error text of the last pass that failed, null after one that did not
+    failureShown: false, // a failure was shown since the last pass that went through
   };
   let running = null;  // the promise of the sync under way
 
@@ -190,6 +191,7 @@ export function createSync(ports) {
           const auth = await ports.auth();
           if (!auth || auth.loggedIn !== true) return;
           outcome = await pass();
+          if (outcome) s.failureShown = false;
           if (outcome && outcome.changed) {
             ports.render();
             if (kind === 'poll') ports.toast(SYNC_TEXT.pollToast);
@@ -201,8 +203,13 @@ export function createSync(ports) {
           outcome = { failed: true };
           s.lastFailure = errorText(e);
           // The sync after an own write fails quietly: the write itself went through, and the
-          // baseline stays where it was, so the next poll tries again.
-          if (kind !== 'silent') ports.toast(SYNC_TEXT.failedToast(errorText(e)));
+          // baseline stays where it was, so the next poll tries again. The poll's sync, tried
+          // again every period while the server keeps failing, says so once until one goes
+          // through.
+          if (kind === 'plain' || (kind === 'poll' && !s.failureShown)) {
+            ports.toast(SYNC_TEXT.failedToast(errorText(e)));
+            s.failureShown = true;
+          }
           ports.log(SYNC_TEXT.failedLine);
         }
         if (outcome === null) {

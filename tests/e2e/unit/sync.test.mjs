@@ -200,6 +200,31 @@ test('polls: the first answer is the baseline; a failed poll sync is tried again
   assert.equal(w.fetches, 2, 'same version: nothing fetched');
 });
 
+test('a poll sync that keeps failing says so once, and again only after one went through', async () => {
+  const w = world();
+  await w.sync.pollCloudVersion();
+  const failed = SYNC_TEXT.failedToast('Failed to fetch');
+  // [step, toasts of failure after it]
+  const steps = [
+    ['the first failure', () => { w.serverWrite('b'); w.fail = 'Failed to fetch'; }, 1],
+    ['the next period fails again', () => {}, 1],
+    ['and again', () => {}, 1],
+    ['a sync that goes through', () => { w.fail = null; }, 1],
+    ['the server fails once more', () => { w.serverWrite('c'); w.fail = 'Failed to fetch'; }, 2],
+    ['and again', () => {}, 2],
+  ];
+  for (const [step, change, shown] of steps) {
+    change();
+    await w.sync.pollCloudVersion();
+    assert.equal(w.toasts.filter((x) => x === failed).length, shown, step);
+  }
+  assert.equal(w.logs.filter((l) => l === SYNC_TEXT.failedLine).length, 5, 'every failure is logged');
+  // A sync the user started always says why it failed.
+  await w.sync.syncFromCloud();
+  assert.equal(w.toasts.at(-1), failed);
+  assert.equal(w.toasts.filter((x) => x === failed).length, 3);
+});
+
 test('own writes: no toast, another device\'s change comes along, and the next poll is quiet', async () => {
   const w = world();
   await w.sync.syncFromCloud();
