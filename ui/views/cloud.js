@@ -124,6 +124,7 @@ export const cloud = {
     let a;
     try { a = await invoke('get_auth'); } catch { return null; }
     cloud.token = a && a.loggedIn === true && a.token ? a.token : null;
+    if (cloud.token) store.learnOwner(a.user);
     return a;
   },
 

@@ -8,7 +8,7 @@ const USER_A = JSON.stringify({ phone: '13800000001', account_code: '1001', name
 const USER_B = JSON.stringify({ phone: '13800000002', account_code: '1001', name: 'B' });
 
 // A page's world: page storage, the data file behind the shell, the session, a clock and timers.
-function world({ file = null, cache = {}, inShell = true, user = USER_A, fileRead, fileWrite, storageFails = false } = {}) {
+function world({ file = null, cache = {}, inShell = true, user = USER_A, auth = undefined, fileRead, fileWrite, storageFails = false } = {}) {
   const w = {
     time: 1_760_000_000_000,
     storage: new Map(Object.entries(cache)),
@@ -29,7 +29,7 @@ function world({ file = null, cache = {}, inShell = true, user = USER_A, fileRea
       read: fileRead || (async () => w.file ?? ''),
       write: fileWrite || (async (text) => { w.writes.push({ at: w.time, text }); w.file = text; }),
     },
-    auth: async () => (user ? { loggedIn: true, token: 't', user } : { loggedIn: false, token: null, user: null }),
+    auth: async () => (auth !== undefined ? auth : user ? { loggedIn: true, token: 't', user } : { loggedIn: false, token: null, user: null }),
     setTimer: (fn, ms) => { const t = { due: w.time + ms, fn }; w.timers.push(t); return t; },
     clearTimer: (t) => { w.timers = w.timers.filter((x) => x !== t); },
     log: (line) => w.logs.push(line),
@@ -239,6 +239,39 @@ test('saving', async (t) => {
     assert.equal(store.mergeDuplicateSubCats(), false);
     assert.equal(store.pendingWrite, false);
   });
+});
+
+test('the cache names its owner once the session\'s user is known', async () => {
+  // A page pre-warmed with a restored token, before the start-up check named the user; its file
+  // write fails, so the cache holds the newer library.
+  const prewarmed = { loggedIn: true, token: 't', user: null };
+  const w = world({ auth: prewarmed, file: doc(), fileWrite: async () => { throw '磁盘已满'; } });
+  const store = createStore(w.ports);
+  assert.equal(await store.loadData(), 'file');
+  w.time += 1000;
+  store.data.templates[0].fav = true;
+  store.saveData();
+  w.advance(250);
+  const cachedAt = w.cached().updatedAt;
+  assert.ok(cachedAt > JSON.parse(doc()).updatedAt);
+
+  // [what the page learns, the owner the cache names after it]
+  const A = { phone: '13800000001', account_code: '1001' };
+  const steps = [
+    ['a user still unknown', null, { phone: '', account_code: '' }],
+    ['the user of the start-up check', USER_A, A],
+    ['another user than the one named already', USER_B, A],
+  ];
+  for (const [what, user, owner] of steps) {
+    store.learnOwner(user);
+    assert.deepEqual(w.cached().owner, owner, what);
+  }
+  assert.equal(w.cached().templates[0].fav, true, 'the copy written again is the library in memory');
+
+  // The page rebuilt later, the user known by then: it takes the newer cache over the file.
+  const rebuilt = createStore({ ...w.ports, auth: async () => ({ loggedIn: true, token: 't', user: USER_A }) });
+  assert.equal(await rebuilt.loadData(), 'cache');
+  assert.equal(rebuilt.data.templates[0].fav, true);
 });
 
 test('the device id', async (t) => {
