@@ -2,6 +2,7 @@
 // the unload write, the end of writing with the session, the owner in the cache, the device id.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { CACHE_KEY, DEVICE_KEY, LEGACY_KEY, createStore } from '../../../ui/lib/store.js';
 
 const USER_A = JSON.stringify({ phone: '13800000001', account_code: '1001', name: 'A' });
@@ -88,6 +89,17 @@ test('start-up from the layers', async (t) => {
     assert.deepEqual(w.onDisk().templates, []);
     assert.ok(!w.file.includes('A 的私密话术'));
     assert.deepEqual(w.cached().owner, { phone: '13800000002', account_code: '1001' });
+  });
+
+  await t.test('a file the native panel saved after the cache: its stars and its order', async () => {
+    const native = JSON.parse(fs.readFileSync(new URL('../../fixtures/native-library.json', import.meta.url), 'utf8'));
+    const w0 = world();
+    const older = JSON.parse(doc({ updatedAt: w0.time - 5000, templates: [{ id: 'srv_101', _cloudId: 101, title: '问候', subCat: '', fav: true }] }));
+    const saved = { ...native, updatedAt: w0.time - 1000 };
+    const w = world({ file: JSON.stringify(saved), cache: { [CACHE_KEY]: JSON.stringify({ ...older, owner: { phone: '13800000001', account_code: '1001' } }) } });
+    const store = createStore(w.ports);
+    assert.equal(await store.loadData(), 'file');
+    assert.deepEqual(store.data.templates.map((r) => [r.id, r.fav]), native.templates.map((r) => [r.id, r.fav]));
   });
 
   await t.test('an unreadable file falls back to the cache and says so', async () => {
