@@ -171,13 +171,13 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
   });
 
   await t.test('saving a reply without server id creates it, keeping place, favourite and creation time', async () => {
-    // The sync that followed the last save has placed the records first.
+    // The sync that followed the last save is over.
     await page.waitForFunction(() => !__ui.cloud.sync.busy);
     await cloud.request('DELETE', '/__test/requests');
     assert.equal(await page.evaluate(() => __ui.editing.openTplForm('old1')), true);
     assert.equal(await page.$eval('#tplModalTitle', (e) => e.textContent), '编辑话术');
     await page.fill('#tplTitle', '旧话术改');
-    // Read as the save ends, before the sync its write starts can bring the server's order.
+    // Read as the save ends, before the sync its write starts replaces the records.
     const { place, rec } = await page.evaluate(async () => {
       const at = __ui.store.store.data.templates.findIndex((r) => r.id === 'old1');
       await __ui.editing.saveTplForm();
