@@ -86,42 +86,45 @@ export function keepLocalOrder(previous, next, keyOf, groupOf) {
   const place = new Map();
   previous.forEach((r, i) => {
     const k = keyOf(r);
-    if (k !== null && k !== undefined && !place.has(k)) place.set(k, { at: i, group: groupOf(r) });
+    if (k !== null && k !== undefined && !place.has(k)) place.set(k, i);
   });
-  const knownAt = new Array(next.length).fill(-1);
-  const claimed = new Set();
+  // By place in `previous`: the index in `next` of the known record that stands there.
+  const knownAt = new Int32Array(previous.length).fill(-1);
+  const known = new Uint8Array(next.length);
   next.forEach((r, j) => {
     const k = keyOf(r);
-    const p = k === null || k === undefined ? undefined : place.get(k);
-    if (p === undefined || claimed.has(k) || p.group !== groupOf(r)) return;
-    claimed.add(k);
-    knownAt[j] = p.at;
+    const at = k === null || k === undefined ? undefined : place.get(k);
+    if (at === undefined || knownAt[at] >= 0 || groupOf(previous[at]) !== groupOf(r)) return;
+    knownAt[at] = j;
+    known[j] = 1;
   });
-  // Walking `next` backwards: each record that is not known waits before the known record of its
-  // group met last.
-  const waiting = new Map();  // index in `next` of a known record -> the records going before it
-  const tail = [];
+  // Walking `next` backwards, each record that is not known joins the front of the list of the
+  // known record of its group met last, so every list ends up in the order of `next`.
+  const firstBefore = new Int32Array(next.length).fill(-1);
+  const following = new Int32Array(next.length).fill(-1);
+  let firstAtEnd = -1;
   const followingKnown = new Map();  // group -> index in `next` of the nearest known record after
   for (let j = next.length - 1; j >= 0; j--) {
     const g = groupOf(next[j]);
-    if (knownAt[j] >= 0) {
+    if (known[j]) {
       followingKnown.set(g, j);
       continue;
     }
     const anchor = followingKnown.get(g);
-    if (anchor === undefined) tail.push(next[j]);
-    else if (waiting.has(anchor)) waiting.get(anchor).push(next[j]);
-    else waiting.set(anchor, [next[j]]);
+    if (anchor === undefined) {
+      following[j] = firstAtEnd;
+      firstAtEnd = j;
+    } else {
+      following[j] = firstBefore[anchor];
+      firstBefore[anchor] = j;
+    }
   }
-  const known = [];
-  knownAt.forEach((at, j) => { if (at >= 0) known.push(j); });
-  known.sort((a, b) => knownAt[a] - knownAt[b]);
   const out = [];
-  for (const j of known) {
-    const before = waiting.get(j);
-    if (before) for (let i = before.length - 1; i >= 0; i--) out.push(before[i]);
+  for (const j of knownAt) {
+    if (j < 0) continue;
+    for (let i = firstBefore[j]; i >= 0; i = following[i]) out.push(next[i]);
     out.push(next[j]);
   }
-  for (let i = tail.length - 1; i >= 0; i--) out.push(tail[i]);
+  for (let i = firstAtEnd; i >= 0; i = following[i]) out.push(next[i]);
   return out;
 }
