@@ -3,6 +3,9 @@
 
 #include <windows.h>
 
+#include <chrono>
+#include <cstdint>
+
 #include "common/file.h"
 #include "storage/local_files.h"
 
@@ -39,7 +42,9 @@ void save_panel_data(shell::App* app, const PanelModel& model) {
   if (!app) return;
   const storage::LocalPath path = storage::data_file_path(*app);
   if (!path) return;
-  (void)write_panel_data_file(*path, panel_document_text(model.sub_cats, model.templates));
+  const auto since = std::chrono::system_clock::now().time_since_epoch();
+  const int64_t now_ms = since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
+  (void)write_panel_data_file(*path, panel_document_text(model.sub_cats, model.templates, now_ms));
 }
 
 }  // namespace library

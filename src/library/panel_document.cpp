@@ -58,7 +58,8 @@ void set_text(json& record, const char* key, const std::string& value) {
 
 }  // namespace
 
-std::string panel_document_text(const std::vector<SubCategory>& sub_cats, const std::vector<ReplyTemplate>& templates) {
+std::string panel_document_text(const std::vector<SubCategory>& sub_cats, const std::vector<ReplyTemplate>& templates,
+                                int64_t updated_at) {
   // The document's groups are fixed: the panel's own groups are always the two built-in ones.
   json groups = json::array();
   for (const NavGroup& g : default_nav_groups())
@@ -93,7 +94,9 @@ std::string panel_document_text(const std::vector<SubCategory>& sub_cats, const 
                    set_text(r, "subCat", t.subCat);
                    set_text(r, "title", t.title);
                  });
-  out += R"(,"tombstones":[],"trash":[],"updatedAt":0})";
+  out += R"(,"tombstones":[],"trash":[],"updatedAt":)";
+  out += std::to_string(updated_at);
+  out += '}';
   return out;
 }
 

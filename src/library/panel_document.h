@@ -2,6 +2,7 @@
 // JSON, the whole document text the panel writes, and what the panel reads back from a file's
 // bytes. No file access here.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,8 +20,11 @@ nlohmann::json templates_to_json(const std::vector<ReplyTemplate>& templates);
 
 // The whole document, compact and with every object's keys in byte order: deviceId "pc_native",
 // the two built-in groups, schema 3, the given categories and scripts, empty tombstones and
-// trash, updatedAt 0. Nothing else a document held is kept.
-std::string panel_document_text(const std::vector<SubCategory>& sub_cats, const std::vector<ReplyTemplate>& templates);
+// trash, and `updated_at` (milliseconds since 1970, 0 for none): the web pages keep a copy of
+// their own and take the newer of the two by it, so a save of the panel stamps its time there.
+// Nothing else a document held is kept.
+std::string panel_document_text(const std::vector<SubCategory>& sub_cats, const std::vector<ReplyTemplate>& templates,
+                                int64_t updated_at = 0);
 
 // What the panel takes from a data document.
 struct PanelData {

@@ -4,6 +4,7 @@
 #include <type_traits>
 
 #include "common/text.h"
+#include "library/local_marks.h"
 
 namespace library {
 
@@ -46,8 +47,8 @@ bool apply_panel_msg(InboxTarget& t, PanelMsg msg, uint64_t session, std::chrono
         if constexpr (std::is_same_v<Kind, PanelMsg::Reload>) {
           if (!current || m.pull <= t.last_pull) return false;
           t.last_pull = m.pull;
-          set_panel_model(t.model, std::move(m.library.templates), std::move(m.library.sub_cats),
-                          std::move(m.library.groups));
+          set_panel_model(t.model, keep_local_marks(t.model.templates, std::move(m.library.templates)),
+                          std::move(m.library.sub_cats), std::move(m.library.groups));
           return true;
         } else if constexpr (std::is_same_v<Kind, PanelMsg::Failed>) {
           if (m.from_ai) {

@@ -86,7 +86,8 @@ struct InboxTarget {
 
 // Applies one message. `session` is the current session number: a library, an account or a
 // member list from a worker of an earlier session is dropped, and so is a library whose pull is
-// not newer than the last one applied. Failures, notices and AI answers always count, so a toast
+// not newer than the last one applied. A library that is applied keeps the panel's favourite
+// marks and hand-made order (keep_local_marks). Failures, notices and AI answers always count, so a toast
 // is never lost and the AI page never stays busy; only the AI's own answer or failure ends its
 // busy state, so another worker's failure cannot let a second AI request start beside the first. A saved script's server id goes to the first
 // script with its local id, in the current session only. True when the data document must be

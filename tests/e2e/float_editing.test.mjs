@@ -171,13 +171,13 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
   });
 
   await t.test('saving a reply without server id creates it, keeping place, favourite and creation time', async () => {
-    // The sync that followed the last save has placed the records first.
+    // The sync that followed the last save is over.
     await page.waitForFunction(() => !__ui.cloud.sync.busy);
     await cloud.request('DELETE', '/__test/requests');
     assert.equal(await page.evaluate(() => __ui.editing.openTplForm('old1')), true);
     assert.equal(await page.$eval('#tplModalTitle', (e) => e.textContent), '编辑话术');
     await page.fill('#tplTitle', '旧话术改');
-    // Read as the save ends, before the sync its write starts can bring the server's order.
+    // Read as the save ends, before the sync its write starts replaces the records.
     const { place, rec } = await page.evaluate(async () => {
       const at = __ui.store.store.data.templates.findIndex((r) => r.id === 'old1');
       await __ui.editing.saveTplForm();
@@ -362,9 +362,13 @@ test('menus, favourites and ordering', async (t) => {
     assert.ok(items.some((i) => i.label === '☆ 取消收藏'));
     await page.mouse.click(200, 20);
     assert.deepEqual(await writes(), [], 'favourites never reach the server');
-    // The next whole-library replace clears it.
+    // The next whole-library replace keeps it.
     await cloud.request('POST', '/replies', { title: 'D', content: 'd', category_id: acc.cats['售后'].id }, acc.token);
     await page.evaluate(() => __ui.cloud.syncFromCloud());
+    assert.equal((await lib(page)).templates.find((r) => r.title === 'B').fav, true);
+    assert.equal(await page.locator('.card >> nth=1').locator('.fav').count(), 1);
+    await menuOf(page, '.card >> nth=1');
+    await clickItem(page, '☆ 取消收藏');
     assert.equal((await lib(page)).templates.find((r) => r.title === 'B').fav, false);
   });
 
@@ -452,7 +456,9 @@ test('the management layer: tree with 待归置, tree clicks', async (t) => {
   await page.click('.mgr-row:has-text("待归置")');
   assert.equal(await page.evaluate(() => __ui.store.store.view.currentGroup), 'group_work', 'the main view stands on a real group');
   assert.ok((await rows()).includes('⚠️待归置1 *'));
-  assert.deepEqual(await page.$$eval('.card .t', (els) => els.map((e) => e.textContent)), ['A', '没分类']);
+  // The orphan never reached the server: the first sync leaves it where it stood, before what
+  // the server brought.
+  assert.deepEqual(await page.$$eval('.card .t', (els) => els.map((e) => e.textContent)), ['没分类', 'A']);
 
   // Giving the orphan a category removes the row; the highlight goes back to the main group.
   await page.evaluate(() => __ui.editing.openTplForm('loose'));

@@ -1,7 +1,7 @@
 // The panel page's cloud mirror in Chromium under the stand-in interface, against the cloud
-// stand-in with its faults and request log: paging, unchanged syncs, own writes, failed and
-// overlapping syncs, edits during a slow sync, answers that only look like success, and no
-// request with the token anywhere when the program names no server.
+// stand-in with its faults and request log: paging, unchanged syncs, own writes, stars and
+// order through syncs, failed and overlapping syncs, edits during a slow sync, answers that only
+// look like success, and no request with the token anywhere when the program names no server.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openFloat, openSignedIn, toastText } from './lib/float-page.mjs';
@@ -75,6 +75,50 @@ test('own writes bring no toast, and another device\'s change just before one ar
   await page.evaluate(() => __ui.cloud.pollCloudVersion());
   assert.equal((await requests('?path=/replies&method=GET')).length, before, 'the next poll fetches nothing');
   assert.equal(await toastText(page), '');
+});
+
+test('stars and the user\'s order survive every sync; what another session changes comes in', async (t) => {
+  const acc = await owner(4);
+  const { page } = await openSynced(t, acc);
+  await page.waitForFunction(() => __ui.store.store.data.templates.length === 4 && __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
+  const cards = () => page.$$eval('.card', (els) => els.map((e) => e.querySelector('.t').textContent + (e.querySelector('.fav') ? '⭐' : '')));
+  const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem('velMarinthPCData3')).templates
+    .map((r) => [r.title + (r.fav ? '⭐' : ''), r.order]));
+  const onMenu = async (index, label) => {
+    await page.click(`.card >> nth=${index}`, { button: 'right' });
+    await page.locator('#ctxMenu .ctx-item', { hasText: label }).first().click();
+  };
+  // Waits for the sync that takes in the server's present version.
+  const synced = async () => {
+    const { v } = await cloud.request('GET', '/replies/version', undefined, acc.token);
+    await page.waitForFunction((want) => __ui.cloud.sync.baseline === want && !__ui.cloud.sync.busy, v);
+  };
+  const expectShown = async (want, why) => {
+    assert.deepEqual(await cards(), want, why + ': the cards');
+    assert.deepEqual(await stored(), want.map((title, i) => [title, i]), why + ': page storage');
+  };
+  assert.deepEqual(await cards(), ['话术0', '话术1', '话术2', '话术3']);
+
+  await onMenu(0, '⭐ 收藏');
+  await onMenu(1, '⭐ 收藏');
+  await onMenu(3, '⤒ 置顶');
+  await expectShown(['话术3', '话术0⭐', '话术1⭐', '话术2'], 'marked and moved');
+
+  await onMenu(3, '✎ 编辑');
+  await page.fill('#tplTitle', '话术2 改');
+  await page.click('#tplSave');
+  await page.waitForSelector('#tplModal', { state: 'hidden' });
+  await synced();
+  await expectShown(['话术3', '话术0⭐', '话术1⭐', '话术2 改'], 'after the own edit\'s sync');
+
+  // Another session deletes a starred reply and adds one; the version poll brings both.
+  const gone = (await page.evaluate(() => __ui.store.store.data.templates.find((r) => r.title === '话术1')))._cloudId;
+  await cloud.request('DELETE', '/replies/' + gone, undefined, acc.mobile);
+  await cloud.request('POST', '/replies', { title: '手机新建', content: 'm', category_id: acc.cat.id }, acc.mobile);
+  await page.evaluate(() => __ui.cloud.pollCloudVersion());
+  await synced();
+  await expectShown(['话术3', '话术0⭐', '话术2 改', '手机新建'], 'after another session\'s changes');
+  assert.equal(await page.evaluate(() => __ui.store.store.data.templates.filter((r) => r.fav).length), 1, 'the deleted reply\'s star went with it');
 });
 
 test('a failed poll sync is tried again at the next period', async (t) => {

@@ -136,6 +136,8 @@ test('the confirm dialog', async (t) => {
       assert.ok(b.width >= 88, 'at least 88 px wide');
       assert.ok(b.left >= 0 && b.right <= 320 && b.bottom <= 460, JSON.stringify(b));
     }
+    assert.equal(await page.evaluate(() => getComputedStyle(document.getElementById('confirmOk')).backgroundColor),
+      'rgb(102, 126, 234)', 'the confirming button in the accent colour');
     await page.screenshot({ path: path.join(shots, 'float-confirm-320x460.png') });
     await page.click('#confirmCancel');
   });
@@ -257,6 +259,9 @@ test('the select picker', async (t) => {
     ]);
     assert.ok(p.box.width >= 150 && p.box.left >= 8);
     assert.equal(await page.evaluate(() => document.querySelector('#sel1').closest('.pick-wrap').classList.contains('open')), true);
+    assert.deepEqual(await page.evaluate(() => [getComputedStyle(document.querySelector('.pick-row.selected')).color,
+      getComputedStyle(document.querySelector('.pick-wrap.open > .pick-select')).borderTopColor]),
+    ['rgb(102, 126, 234)', 'rgb(102, 126, 234)'], 'the accent colour');
     assert.equal(await page.getAttribute('#sel1 + .pick-open', 'aria-label'), '二级分类');
     await page.screenshot({ path: path.join(shots, 'float-picker-320x460.png') });
 

@@ -1,4 +1,4 @@
-// Embedded-asset look-up with its fallbacks, and content types.
+// Embedded-asset look-up with its fallbacks, the site module's setting, and content types.
 #include <gtest/gtest.h>
 
 #include "config/assets.h"
@@ -50,6 +50,15 @@ TEST(AssetLookup, EmbedsWhatThePagesLoad) {
   }
   const Asset* icon = config::find_asset(config::embedded_assets(), "/app-icon.png");
   EXPECT_TRUE(icon->body.starts_with("\x89PNG"));
+}
+
+// The pages learn the product site from their site module, which the program serves with the
+// build setting in place of the development site the file in ui/ holds.
+TEST(AssetLookup, SiteModuleCarriesTheSiteSetting) {
+  const Asset* site = config::find_asset(config::embedded_assets(), "/lib/site.js");
+  ASSERT_NE(site, nullptr);
+  ASSERT_EQ(site->path, std::string_view("/lib/site.js"));
+  EXPECT_NE(site->body.find("export const DEFAULT_SITE = '" VEL_DEFAULT_SITE "';"), std::string_view::npos) << site->body;
 }
 
 TEST(AssetLookup, ContentTypes) {

@@ -33,6 +33,14 @@ TEST(PanelDocumentWriter, EmptyLibraryIsTheGoldenDocument) {
   EXPECT_EQ(text, fixtures::empty_library_json());
 }
 
+// The web pages keep a copy of the library of their own and take the file only when it is
+// newer: a save of the panel carries its time, so that the pages show its stars and order.
+TEST(PanelDocumentWriter, ASaveCarriesItsTime) {
+  const string text = panel_document_text({}, {{"srv_1", 1, "T", "C", "", true}}, 1765432100123);
+  EXPECT_TRUE(text.ends_with(R"(,"tombstones":[],"trash":[],"updatedAt":1765432100123})")) << text;
+  EXPECT_EQ(nlohmann::json::parse(text)["updatedAt"], 1765432100123);
+}
+
 TEST(PanelDocumentWriter, RecordsInKeyOrderWithNullForNoCloudId) {
   const std::vector<SubCategory> cats = {{"cat_5", "group_personal", "我的", 5}, {"c", "", "", nullopt}};
   const std::vector<ReplyTemplate> scripts = {{"local_17", nullopt, "T", "C", "cat_5", true},

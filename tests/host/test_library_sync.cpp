@@ -88,6 +88,17 @@ TEST(LibraryInbox, EachKindOfMessage) {
          s.model.visible = {0};
          s.last_pull = 11;
        }},
+      {"a library that still holds a script keeps its favourite mark",
+       {PanelMsg::Reload{{{{"srv_9", 9, "新", "y", "cat_1", false}}, {{"cat_1", "group_work", "售前", 1}},
+                          library::default_nav_groups()},
+                         11},
+        kNow},
+       false, true,
+       [](State& s) {
+         s.model.templates = {{"srv_9", 9, "新", "y", "cat_1", true}};
+         s.model.visible = {0};
+         s.last_pull = 11;
+       }},
       {"an empty library empties the lists", {PanelMsg::Reload{{{}, {}, library::default_nav_groups()}, 12}, kNow},
        false, true,
        [](State& s) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -82,8 +84,18 @@ TEST(PanelDataFile, SaveAndReadAtTheApplicationDataPath) {
   EXPECT_TRUE(library::read_panel_data(loop.app).empty());
 
   const library::PanelModel model = sample_model();
+  const auto unix_ms = [] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+  };
+  const int64_t before = unix_ms();
   library::save_panel_data(loop.app, model);
-  EXPECT_EQ(read_bytes(f.data), library::panel_document_text(model.sub_cats, model.templates));
+  const int64_t after = unix_ms();
+  // The document carries the time of its save, by which the web pages tell it from their cache.
+  const std::optional<std::string> saved = read_bytes(f.data);
+  ASSERT_TRUE(saved);
+  const int64_t stamped = nlohmann::json::parse(*saved).value("updatedAt", int64_t{0});
+  EXPECT_TRUE(stamped >= before && stamped <= after) << stamped;
+  EXPECT_EQ(*saved, library::panel_document_text(model.sub_cats, model.templates, stamped));
   for (const fs::path& p : {f.tmp, f.bak, f.panel_tmp}) EXPECT_FALSE(fs::exists(p)) << p;
 
   // A panel made over the saved file shows its rows.

@@ -3,13 +3,15 @@
 // reply pages a pull may ask for, and the site's root address. Answers come in as status and
 // body text; nothing here sends a request.
 import { serverId } from './ids.js';
+import { DEFAULT_SITE } from './site.js';
 
 export const PAGE_SIZE = 100;
 // The page's server outside the desktop program, until the program names its own.
 export const DEV_API_BASE = 'http://127.0.0.1:3007/api';
-// The site of a loopback server, and the site root when the address names no other.
+// The site of a loopback server.
 export const DEV_SITE = 'http://localhost:8082';
-export const DEFAULT_SITE_ROOT = DEV_SITE;
+// The site root when the address names no other: the program's site setting.
+export const DEFAULT_SITE_ROOT = DEFAULT_SITE.replace(/\/+$/, '');
 
 export const TEXT = Object.freeze({
   emptyBase: '服务器地址为空',

@@ -1,7 +1,8 @@
 // Order of replies and categories as list order: the rewrite of a visible sub-list into the
 // places its records hold in the whole list, moves among one group's categories, the drag
-// rule that turns a drop into a target position, and the move items of the two item menus.
-// Plain data only; the views pass the lists in and write the results back.
+// rule that turns a drop into a target position, the move items of the two item menus, and the
+// user's order carried through a whole-library replace. Plain data only; the views pass the
+// lists in and write the results back.
 
 // The document's replies with the visible ones rewritten, in the visible order, into the
 // places they occupy in `all`; every other reply keeps its place. Null when a visible reply is
@@ -73,3 +74,57 @@ export function moveMenuItems(index, count, labels) {
 
 export const REPLY_MOVE_LABELS = Object.freeze({ up: '⬆ 上移一位', down: '⬇ 下移一位', first: '⤒ 置顶', last: '⤓ 置底' });
 export const SUB_MOVE_LABELS = Object.freeze({ up: '⬅ 前移一位', down: '➡ 后移一位', first: '⤒ 移到最前', last: '⤓ 移到最后' });
+
+// The records of `next` (a replace's new list, in the server's order) in the order the user gave
+// `previous`. A record is known when `keyOf` gives it a key that `previous` holds (its first
+// holder counts) in the same group (`groupOf`: a reply's category, a category's group); known
+// records keep their relative order from `previous`. Every other record (new, moved to another
+// group, without a key, or repeating a key of `next`) goes right before the next known record
+// of its group that follows it in `next`, else to the end, in the order of `next`. With an
+// empty `previous` this is `next` as it is.
+export function keepLocalOrder(previous, next, keyOf, groupOf) {
+  const place = new Map();
+  previous.forEach((r, i) => {
+    const k = keyOf(r);
+    if (k !== null && k !== undefined && !place.has(k)) place.set(k, i);
+  });
+  // By place in `previous`: the index in `next` of the known record that stands there.
+  const knownAt = new Int32Array(previous.length).fill(-1);
+  const known = new Uint8Array(next.length);
+  next.forEach((r, j) => {
+    const k = keyOf(r);
+    const at = k === null || k === undefined ? undefined : place.get(k);
+    if (at === undefined || knownAt[at] >= 0 || groupOf(previous[at]) !== groupOf(r)) return;
+    knownAt[at] = j;
+    known[j] = 1;
+  });
+  // Walking `next` backwards, each record that is not known joins the front of the list of the
+  // known record of its group met last, so every list ends up in the order of `next`.
+  const firstBefore = new Int32Array(next.length).fill(-1);
+  const following = new Int32Array(next.length).fill(-1);
+  let firstAtEnd = -1;
+  const followingKnown = new Map();  // group -> index in `next` of the nearest known record after
+  for (let j = next.length - 1; j >= 0; j--) {
+    const g = groupOf(next[j]);
+    if (known[j]) {
+      followingKnown.set(g, j);
+      continue;
+    }
+    const anchor = followingKnown.get(g);
+    if (anchor === undefined) {
+      following[j] = firstAtEnd;
+      firstAtEnd = j;
+    } else {
+      following[j] = firstBefore[anchor];
+      firstBefore[anchor] = j;
+    }
+  }
+  const out = [];
+  for (const j of knownAt) {
+    if (j < 0) continue;
+    for (let i = firstBefore[j]; i >= 0; i = following[i]) out.push(next[i]);
+    out.push(next[j]);
+  }
+  for (let i = firstAtEnd; i >= 0; i = following[i]) out.push(next[i]);
+  return out;
+}

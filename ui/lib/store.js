@@ -23,6 +23,8 @@ export const SAVE_DELAY_MS = 250;
 //   setTimer(fn, ms) -> handle, clearTimer(handle),
 //   log(line)   (the developer console),
 // }
+const knownOwner = (owner) => !!owner && (owner.phone !== '' || owner.account_code !== '');
+
 export function createStore(ports) {
   const store = {
     data: emptyLibrary(),
@@ -33,6 +35,7 @@ export function createStore(ports) {
   };
   let pending = null;
   let retired = false;
+  let loaded = false;  // the library in memory is the one loading chose (or seeded)
 
   const now = () => ports.now();
 
@@ -119,7 +122,20 @@ export function createStore(ports) {
     store.data = emptyLibrary();
     store.data.groups = DEFAULT_GROUPS.map((g) => ({ ...g, createdAt: t, updatedAt: t }));
     normalizeCurrentGroup(store.data, store.view);
+    loaded = true;
     saveData();
+  }
+
+  // The session's user became known (`user`: get_auth's text or the account record). A page
+  // pre-warmed before the start-up check loaded its library with the session's token alone, so
+  // its cache names no owner yet: from now on the cache carries the user, and the copy there is
+  // written again at once, so that a rebuilt page of the same account takes it. A user still
+  // unknown changes nothing, and neither does another user than the one the cache names already.
+  function learnOwner(user) {
+    const owner = ownerOf({ loggedIn: true, user });
+    if (!knownOwner(owner) || knownOwner(store.owner)) return;
+    store.owner = owner;
+    if (loaded) saveData();
   }
 
   function readStorage(key) {
@@ -157,6 +173,7 @@ export function createStore(ports) {
     }
     try {
       applyDoc(chosen.doc);
+      loaded = true;
       await flushData();
     } catch {
       ports.log('[storage] 数据损坏，重建');
@@ -173,7 +190,7 @@ export function createStore(ports) {
 
   Object.assign(store, {
     loadData, applyDoc, saveData, flushData, buildDoc, seedData, unloadWrite, retire, deviceId,
-    setOwner(auth) { store.owner = ownerOf(auth); },
+    learnOwner,
     uid: () => makeUid(now(), ports.random),
     addTombstone: (kind, id) => tombstone(store.data, kind, id, now(), deviceId()),
     normalizeRecords: (list, t) => normalizeRecords(list, t, () => makeUid(now(), ports.random)),

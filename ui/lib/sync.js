@@ -1,9 +1,11 @@
 // The library as a mirror of the account's cloud library: the mapping of the server's lists onto
-// a new library, and the sync runner with its two locks, the version baseline, the count of the
-// page's own writes and the sync owed to a request that found the runner busy. The requests,
-// the store and the screen are ports; tests hand in their own.
+// a new library that keeps the user's favourite marks and order, and the sync runner with its
+// two locks, the version baseline, the count of the page's own writes and the sync owed to a
+// request that found the runner busy. The requests, the store and the screen are ports; tests
+// hand in their own.
 import { categoryIdOf, replyIdOf, serverId } from './ids.js';
 import { DEFAULT_GROUPS } from './library.js';
+import { keepLocalOrder } from './ordering.js';
 
 export const POLL_MS = 30000;
 export const UNTITLED = '未命名';
@@ -29,10 +31,17 @@ function timeOf(serverText, twin, field) {
   return typeof kept === 'number' && Number.isFinite(kept) ? kept : 0;
 }
 
-// The library after a replace: the server's categories and replies in the server's order,
-// mapped onto local records, then (unless `dropLocal`) the records never written to the server
-// in their order. `current` is the library in memory; it is read, never changed. Records
-// without a usable server id, or repeating one, are left out.
+// A record's key across a replace: its server id, or for a record the server never knew its
+// local id.
+const recordKey = (r) => (isLocalOnly(r) ? 'local:' + r.id : 'cloud:' + r._cloudId);
+
+// The library after a replace: the server's categories and replies mapped onto local records,
+// then (unless `dropLocal`) the records never written to the server. What the server says of
+// titles, contents, categories and groups wins; the marks and the order are the user's and live
+// only here: each reply keeps the favourite mark of the reply with its server id in `current`,
+// and records `current` holds keep their order there, what the server brings new taking its
+// place by keepLocalOrder. `current` is the library in memory; it is read, never changed.
+// Records without a usable server id, or repeating one, are left out.
 export function mirrorLibrary(current, replies, cats, { dropLocal = false } = {}) {
   const groupIds = new Set(DEFAULT_GROUPS.map((g) => g.id));
   const parentByCloud = new Map();
@@ -46,7 +55,7 @@ export function mirrorLibrary(current, replies, cats, { dropLocal = false } = {}
     parentByName.set(nameKey(c.name), c.parentId);  // of several, the last in list order
   }
   const replyTwin = new Map();
-  for (const t of current.templates) if (!isLocalOnly(t)) replyTwin.set(t._cloudId, t);
+  for (const t of current.templates) if (!isLocalOnly(t) && !replyTwin.has(t._cloudId)) replyTwin.set(t._cloudId, t);
 
   const subCats = [];
   const catIds = new Set();
@@ -89,7 +98,7 @@ export function mirrorLibrary(current, replies, cats, { dropLocal = false } = {}
     const title = asText(r.title);
     templates.push({
       id: replyIdOf(id), _cloudId: id, title: title === '' ? UNTITLED : title, content: asText(r.content),
-      subCat: cat !== null && serverCatIds.has(cat) ? cat : '', fav: false,
+      subCat: cat !== null && serverCatIds.has(cat) ? cat : '', fav: twin ? twin.fav === true : false,
       createdAt: timeOf(r.created_at, twin, 'createdAt'), updatedAt: timeOf(r.updated_at, twin, 'updatedAt'),
     });
     replyIds.add(replyIdOf(id));
@@ -101,9 +110,13 @@ export function mirrorLibrary(current, replies, cats, { dropLocal = false } = {}
       replyIds.add(t.id);
     }
   }
-  subCats.forEach((c, i) => { c.order = i; });
-  templates.forEach((t, i) => { t.order = i; });
-  return { subCats, templates };
+  const ordered = {
+    subCats: keepLocalOrder(current.subCats, subCats, recordKey, (c) => c.parentId),
+    templates: keepLocalOrder(current.templates, templates, recordKey, (t) => t.subCat),
+  };
+  ordered.subCats.forEach((c, i) => { c.order = i; });
+  ordered.templates.forEach((t, i) => { t.order = i; });
+  return ordered;
 }
 
 export const SYNC_TEXT = Object.freeze({
@@ -140,6 +153,7 @@ export function createSync(ports) {
     owed: null,        // the kind of the sync owed to a request that could not run
     polling: false,
     lastFailure: null, // the error text of the last pass that failed, null after one that did not
+    failureShown: false, // a failure was shown since the last pass that went through
   };
   let running = null;  // the promise of the sync under way
 
@@ -177,6 +191,7 @@ export function createSync(ports) {
           const auth = await ports.auth();
           if (!auth || auth.loggedIn !== true) return;
           outcome = await pass();
+          if (outcome) s.failureShown = false;
           if (outcome && outcome.changed) {
             ports.render();
             if (kind === 'poll') ports.toast(SYNC_TEXT.pollToast);
@@ -188,8 +203,13 @@ export function createSync(ports) {
           outcome = { failed: true };
           s.lastFailure = errorText(e);
           // The sync after an own write fails quietly: the write itself went through, and the
-          // baseline stays where it was, so the next poll tries again.
-          if (kind !== 'silent') ports.toast(SYNC_TEXT.failedToast(errorText(e)));
+          // baseline stays where it was, so the next poll tries again. The poll's sync, tried
+          // again every period while the server keeps failing, says so once until one goes
+          // through.
+          if (kind === 'plain' || (kind === 'poll' && !s.failureShown)) {
+            ports.toast(SYNC_TEXT.failedToast(errorText(e)));
+            s.failureShown = true;
+          }
           ports.log(SYNC_TEXT.failedLine);
         }
         if (outcome === null) {

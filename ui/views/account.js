@@ -82,7 +82,10 @@ export async function refreshAccountInfo() {
   const before = account.accountInfo;
   if (answer && answer.action === 'replace') {
     account.accountInfo = answer.user;
-    if (answer.user) applyAuthFooter(true);
+    if (answer.user) {
+      applyAuthFooter(true);
+      store.learnOwner(answer.user);
+    }
   }
   renderMgrAccount();
   // The panel was opened before the user was known: its member list is loaded now.

@@ -124,6 +124,7 @@ export const cloud = {
     let a;
     try { a = await invoke('get_auth'); } catch { return null; }
     cloud.token = a && a.loggedIn === true && a.token ? a.token : null;
+    if (cloud.token) store.learnOwner(a.user);
     return a;
   },
 
@@ -152,8 +153,9 @@ export const cloud = {
   },
 };
 
-// Makes the library an exact mirror of the server's lists and flushes it; records never written
-// to the server stay unless `dropLocal` (the end of clear-all). Gives the number of replies.
+// Makes the library a mirror of the server's lists that keeps the user's favourite marks and
+// order, and flushes it; records never written to the server stay unless `dropLocal` (the end of
+// clear-all). Gives the number of replies.
 export async function replaceWithCloud(list, cats, { dropLocal = false } = {}) {
   const t = Date.now();
   const { subCats, templates } = mirrorLibrary(store.data, list, cats, { dropLocal });

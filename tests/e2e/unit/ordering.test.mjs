@@ -1,9 +1,10 @@
 // Ordering as list order: a visible sub-list written back into its places, moves among one
-// group's categories, the drop rule of a drag and the move items of the item menus.
+// group's categories, the drop rule of a drag, the move items of the item menus and the user's
+// order through a whole-library replace.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  REPLY_MOVE_LABELS, dropTarget, isAfterHalf, moveItem, moveMenuItems, moveSubCatIn, rewriteVisibleOrder,
+  REPLY_MOVE_LABELS, dropTarget, isAfterHalf, keepLocalOrder, moveItem, moveMenuItems, moveSubCatIn, rewriteVisibleOrder,
 } from '../../../ui/lib/ordering.js';
 
 const recs = (ids) => ids.split('').map((id) => ({ id }));
@@ -78,4 +79,36 @@ test('the move items are disabled at the ends', () => {
   assert.deepEqual(disabled(0, 1), [true, true, true, true], 'a single card');
   assert.deepEqual(moveMenuItems(1, 3, REPLY_MOVE_LABELS).filter(Boolean).map((i) => [i.label, i.to]),
     [['⬆ 上移一位', 0], ['⬇ 下移一位', 2], ['⤒ 置顶', 0], ['⤓ 置底', 2]]);
+});
+
+test('a replace keeps the user\'s order and puts what is new beside its known neighbours', () => {
+  // Records as "A1.x": key A (the letter; "_" for none), id A1 (the letter when nothing follows
+  // it), group x.
+  const rec = (token) => {
+    const [id, group] = token.split('.');
+    return { id, key: id[0] === '_' ? null : id[0], group };
+  };
+  const list = (text) => (text ? text.split(' ').map(rec) : []);
+  const order = (l) => l.map((r) => r.id + '.' + r.group).join(' ');
+  const cases = [
+    { why: 'order kept', local: 'C.x A.x B.x', server: 'A.x B.x C.x', want: 'C.x A.x B.x' },
+    { why: 'a new one between two known ones', local: 'A.x B.x', server: 'A.x N.x B.x', want: 'A.x N.x B.x' },
+    { why: 'a new one goes before the known one the server lists after it', local: 'B.x A.x', server: 'A.x N.x B.x', want: 'N.x B.x A.x' },
+    { why: 'new ones at the end', local: 'B.x A.x', server: 'A.x B.x N.x M.x', want: 'B.x A.x N.x M.x' },
+    { why: 'new ones before the same neighbour keep the server\'s order', local: 'B.x A.x', server: 'M.x N.x A.x B.x', want: 'B.x M.x N.x A.x' },
+    { why: 'only a neighbour of its own group counts', local: 'A.x B.y', server: 'N.x B.y A.x', want: 'N.x A.x B.y' },
+    { why: 'no known one of its group after it: the end', local: 'A.x B.y', server: 'B.y N.y A.x', want: 'A.x B.y N.y' },
+    { why: 'deleted on the server', local: 'C.x B.x A.x', server: 'A.x C.x', want: 'C.x A.x' },
+    { why: 'moved to another group: placed as a new one there', local: 'C.y A.x B.x', server: 'A.x B.y C.y', want: 'B.y C.y A.x' },
+    { why: 'an empty local list gives the server\'s order', local: '', server: 'B.x A.y C.x', want: 'B.x A.y C.x' },
+    { why: 'a key held twice locally: the first place counts', local: 'A1.x B.x A2.x', server: 'B.x A.x', want: 'A.x B.x' },
+    { why: 'a key the server repeats: the repeat is a new one', local: 'B.x A.x', server: 'A1.x B.x A2.x', want: 'B.x A1.x A2.x' },
+    { why: 'records without a key are new ones, locally and on the server', local: '_1.x B.x A.x', server: 'A.x B.x _1.x', want: 'B.x A.x _1.x' },
+  ];
+  for (const c of cases) {
+    const server = list(c.server);
+    const got = keepLocalOrder(list(c.local), server, (r) => r.key, (r) => r.group);
+    assert.equal(order(got), c.want, c.why);
+    assert.equal(got.length, server.length, c.why + ': every record of the server, once');
+  }
 });

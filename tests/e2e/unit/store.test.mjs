@@ -2,13 +2,14 @@
 // the unload write, the end of writing with the session, the owner in the cache, the device id.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
 import { CACHE_KEY, DEVICE_KEY, LEGACY_KEY, createStore } from '../../../ui/lib/store.js';
 
 const USER_A = JSON.stringify({ phone: '13800000001', account_code: '1001', name: 'A' });
 const USER_B = JSON.stringify({ phone: '13800000002', account_code: '1001', name: 'B' });
 
 // A page's world: page storage, the data file behind the shell, the session, a clock and timers.
-function world({ file = null, cache = {}, inShell = true, user = USER_A, fileRead, fileWrite, storageFails = false } = {}) {
+function world({ file = null, cache = {}, inShell = true, user = USER_A, auth = undefined, fileRead, fileWrite, storageFails = false } = {}) {
   const w = {
     time: 1_760_000_000_000,
     storage: new Map(Object.entries(cache)),
@@ -29,7 +30,7 @@ function world({ file = null, cache = {}, inShell = true, user = USER_A, fileRea
       read: fileRead || (async () => w.file ?? ''),
       write: fileWrite || (async (text) => { w.writes.push({ at: w.time, text }); w.file = text; }),
     },
-    auth: async () => (user ? { loggedIn: true, token: 't', user } : { loggedIn: false, token: null, user: null }),
+    auth: async () => (auth !== undefined ? auth : user ? { loggedIn: true, token: 't', user } : { loggedIn: false, token: null, user: null }),
     setTimer: (fn, ms) => { const t = { due: w.time + ms, fn }; w.timers.push(t); return t; },
     clearTimer: (t) => { w.timers = w.timers.filter((x) => x !== t); },
     log: (line) => w.logs.push(line),
@@ -88,6 +89,17 @@ test('start-up from the layers', async (t) => {
     assert.deepEqual(w.onDisk().templates, []);
     assert.ok(!w.file.includes('A 的私密话术'));
     assert.deepEqual(w.cached().owner, { phone: '13800000002', account_code: '1001' });
+  });
+
+  await t.test('a file the native panel saved after the cache: its stars and its order', async () => {
+    const native = JSON.parse(fs.readFileSync(new URL('../../fixtures/native-library.json', import.meta.url), 'utf8'));
+    const w0 = world();
+    const older = JSON.parse(doc({ updatedAt: w0.time - 5000, templates: [{ id: 'srv_101', _cloudId: 101, title: '问候', subCat: '', fav: true }] }));
+    const saved = { ...native, updatedAt: w0.time - 1000 };
+    const w = world({ file: JSON.stringify(saved), cache: { [CACHE_KEY]: JSON.stringify({ ...older, owner: { phone: '13800000001', account_code: '1001' } }) } });
+    const store = createStore(w.ports);
+    assert.equal(await store.loadData(), 'file');
+    assert.deepEqual(store.data.templates.map((r) => [r.id, r.fav]), native.templates.map((r) => [r.id, r.fav]));
   });
 
   await t.test('an unreadable file falls back to the cache and says so', async () => {
@@ -239,6 +251,39 @@ test('saving', async (t) => {
     assert.equal(store.mergeDuplicateSubCats(), false);
     assert.equal(store.pendingWrite, false);
   });
+});
+
+test('the cache names its owner once the session\'s user is known', async () => {
+  // A page pre-warmed with a restored token, before the start-up check named the user; its file
+  // write fails, so the cache holds the newer library.
+  const prewarmed = { loggedIn: true, token: 't', user: null };
+  const w = world({ auth: prewarmed, file: doc(), fileWrite: async () => { throw '磁盘已满'; } });
+  const store = createStore(w.ports);
+  assert.equal(await store.loadData(), 'file');
+  w.time += 1000;
+  store.data.templates[0].fav = true;
+  store.saveData();
+  w.advance(250);
+  const cachedAt = w.cached().updatedAt;
+  assert.ok(cachedAt > JSON.parse(doc()).updatedAt);
+
+  // [what the page learns, the owner the cache names after it]
+  const A = { phone: '13800000001', account_code: '1001' };
+  const steps = [
+    ['a user still unknown', null, { phone: '', account_code: '' }],
+    ['the user of the start-up check', USER_A, A],
+    ['another user than the one named already', USER_B, A],
+  ];
+  for (const [what, user, owner] of steps) {
+    store.learnOwner(user);
+    assert.deepEqual(w.cached().owner, owner, what);
+  }
+  assert.equal(w.cached().templates[0].fav, true, 'the copy written again is the library in memory');
+
+  // The page rebuilt later, the user known by then: it takes the newer cache over the file.
+  const rebuilt = createStore({ ...w.ports, auth: async () => ({ loggedIn: true, token: 't', user: USER_A }) });
+  assert.equal(await rebuilt.loadData(), 'cache');
+  assert.equal(rebuilt.data.templates[0].fav, true);
 });
 
 test('the device id', async (t) => {

@@ -35,20 +35,22 @@ test('the server\'s lists become the library', () => {
     { id: -1, title: '负 id' }, { id: 9, title: '重复' }, 'junk',
   ];
   const got = mirrorLibrary(current, replies, cats);
+  // New categories go before the known one of their group that the server lists after them,
+  // else to the end; a local category whose group is gone counts as new in its new group.
   assert.deepEqual(got.subCats.map((c) => [c.id, c.parentId, c.name, c.scope, c._cloudId ?? null, c.order]), [
     ['cat_5', 'group_personal', '改名了', 'shared', 5, 0],
     ['cat_6', 'group_personal', '我的常用', 'shared', 6, 1],
     ['cat_7', 'group_personal', '售后', 'private', 7, 2],
-    ['cat_8', 'group_work', '新的', 'shared', 8, 3],
-    ['sub_x', 'group_personal', ' 我的常用 ', undefined, null, 4],
+    ['sub_x', 'group_personal', ' 我的常用 ', undefined, null, 3],
+    ['cat_8', 'group_work', '新的', 'shared', 8, 4],
     ['sub_local', 'group_work', '本地分类', undefined, null, 5],
-  ].map((r) => (r[3] === undefined ? [r[0], r[1], r[2], undefined, r[4], r[5]] : r)));
+  ]);
   assert.deepEqual(got.templates.map((t) => [t.id, t.title, t.content, t.subCat, t.fav, t.createdAt, t.updatedAt, t.order]), [
-    ['srv_9', '未命名', '', 'cat_5', false, 111, MS1, 0],   // an unreadable time keeps the record's own
-    ['srv_10', '无分类', 'x', '', false, MS1, 0, 1],         // unknown category; no time and no twin: 0
-    ['srv_11', '未命名', 'y', '', false, 0, 0, 2],
-    ['loc_1', '未上传', '本地', 'sub_local', true, 5, 6, 3],  // never uploaded: kept after the server's
-    ['loc_2', '分类没了', '本地', 'sub_x', false, 7, 8, 4],
+    ['srv_9', '未命名', '', 'cat_5', true, 111, MS1, 0],     // an unreadable time keeps the record's own
+    ['loc_1', '未上传', '本地', 'sub_local', true, 5, 6, 1],  // never uploaded: kept in its place
+    ['loc_2', '分类没了', '本地', 'sub_x', false, 7, 8, 2],
+    ['srv_10', '无分类', 'x', '', false, MS1, 0, 3],         // unknown category; no time and no twin: 0
+    ['srv_11', '未命名', 'y', '', false, 0, 0, 4],
   ]);
   assert.equal(current.templates[0].title, '旧', 'the current library is not changed');
 
@@ -58,6 +60,47 @@ test('the server\'s lists become the library', () => {
   // A local reply whose local category went with it becomes unassigned.
   const gone = mirrorLibrary({ subCats: [], templates: [{ id: 'l', subCat: 'sub_gone' }] }, [], []);
   assert.equal(gone.templates[0].subCat, '');
+});
+
+test('a replace keeps each reply\'s favourite mark and the user\'s order', async (t) => {
+  const cats = [{ id: 1, name: '售后', scope: 'shared' }, { id: 2, name: '物流', scope: 'shared' }];
+  const reply = (id, cat, title = 'r' + id) => ({ id, category_id: cat, title, content: title + '的内容' });
+  const server = [reply(1, 1), reply(2, 1), reply(3, 1), reply(4, 2)];
+  const first = mirrorLibrary({ subCats: [], templates: [] }, server, cats);
+  const shape = (lib) => lib.templates.map((r) => r.title + (r.fav ? '*' : '') + '@' + r.subCat);
+  const cases = [
+    { why: 'a fresh library: no stars, the server\'s order', local: null, server, want: ['r1@cat_1', 'r2@cat_1', 'r3@cat_1', 'r4@cat_2'] },
+    { why: 'an edit on the server keeps the star and the place',
+      local: (l) => { l.templates[1].fav = true; l.templates.unshift(l.templates.pop()); },
+      server: [reply(1, 1), reply(2, 1, 'r2 改'), reply(3, 1), reply(4, 2)],
+      want: ['r4@cat_2', 'r1@cat_1', 'r2 改*@cat_1', 'r3@cat_1'] },
+    { why: 'a reply deleted on the server goes with its star', local: (l) => { l.templates[2].fav = true; },
+      server: [reply(1, 1), reply(2, 1), reply(4, 2)], want: ['r1@cat_1', 'r2@cat_1', 'r4@cat_2'] },
+    { why: 'a reply created elsewhere joins the end of its category\'s known ones',
+      local: (l) => { l.templates.reverse(); l.templates[0].fav = true; },
+      server: [...server, reply(5, 1)], want: ['r4*@cat_2', 'r3@cat_1', 'r2@cat_1', 'r1@cat_1', 'r5@cat_1'] },
+    { why: 'a reply moved to another category keeps its star, placed there by the server',
+      local: (l) => { l.templates[0].fav = true; },
+      server: [reply(1, 2), reply(2, 1), reply(3, 1), reply(4, 2)], want: ['r2@cat_1', 'r3@cat_1', 'r1*@cat_2', 'r4@cat_2'] },
+    { why: 'the server\'s own order changes nothing of the user\'s',
+      local: (l) => { l.templates[3].fav = true; }, server: [...server].reverse(), want: ['r1@cat_1', 'r2@cat_1', 'r3@cat_1', 'r4*@cat_2'] },
+  ];
+  for (const c of cases) {
+    await t.test(c.why, () => {
+      const local = c.local ? structuredClone(first) : { subCats: [], templates: [] };
+      if (c.local) c.local(local);
+      const got = mirrorLibrary(local, c.server, cats);
+      assert.deepEqual(shape(got), c.want);
+      got.templates.forEach((r, i) => assert.equal(r.order, i));
+    });
+  }
+
+  await t.test('categories keep the user\'s order within their group', () => {
+    const local = structuredClone(first);
+    local.subCats.reverse();
+    const got = mirrorLibrary(local, server, [...cats, { id: 3, name: '新分类', scope: 'shared' }]);
+    assert.deepEqual(got.subCats.map((c) => c.name), ['物流', '售后', '新分类']);
+  });
 });
 
 test('the same server data gives the same fingerprint, sync after sync', () => {
@@ -155,6 +198,31 @@ test('polls: the first answer is the baseline; a failed poll sync is tried again
   assert.deepEqual([titles(w), w.toasts.at(-1), w.sync.baseline], [['a', 'b'], SYNC_TEXT.pollToast, '2']);
   await w.sync.pollCloudVersion();
   assert.equal(w.fetches, 2, 'same version: nothing fetched');
+});
+
+test('a poll sync that keeps failing says so once, and again only after one went through', async () => {
+  const w = world();
+  await w.sync.pollCloudVersion();
+  const failed = SYNC_TEXT.failedToast('Failed to fetch');
+  // [step, toasts of failure after it]
+  const steps = [
+    ['the first failure', () => { w.serverWrite('b'); w.fail = 'Failed to fetch'; }, 1],
+    ['the next period fails again', () => {}, 1],
+    ['and again', () => {}, 1],
+    ['a sync that goes through', () => { w.fail = null; }, 1],
+    ['the server fails once more', () => { w.serverWrite('c'); w.fail = 'Failed to fetch'; }, 2],
+    ['and again', () => {}, 2],
+  ];
+  for (const [step, change, shown] of steps) {
+    change();
+    await w.sync.pollCloudVersion();
+    assert.equal(w.toasts.filter((x) => x === failed).length, shown, step);
+  }
+  assert.equal(w.logs.filter((l) => l === SYNC_TEXT.failedLine).length, 5, 'every failure is logged');
+  // A sync the user started always says why it failed.
+  await w.sync.syncFromCloud();
+  assert.equal(w.toasts.at(-1), failed);
+  assert.equal(w.toasts.filter((x) => x === failed).length, 3);
 });
 
 test('own writes: no toast, another device\'s change comes along, and the next poll is quiet', async () => {

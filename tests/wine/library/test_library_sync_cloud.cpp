@@ -3,12 +3,14 @@
 // leave the lists, the account and the data file as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
 #include <variant>
 #include <vector>
 
+#include "library/cloud_edits.h"
 #include "wine/library/cloud_panel_fixture.h"
 
 namespace {
@@ -216,6 +218,54 @@ TEST_F(LibrarySync, ARefreshFromBeforeALogOutIsDropped) {
   EXPECT_EQ(panel.account->phone, "138");
   EXPECT_EQ(panel.sub_accounts.size(), 1u);
   expect_unchanged(before);
+}
+
+// The panel made with a data file in which the user starred 话术1 and moved 话术2 to the top; then
+// the pull that follows the log-in, with a script another session added meanwhile, and the resync
+// behind an edit of 话术0: the star and the order stay, in the list and in the file, and what the
+// server holds of the scripts wins.
+TEST_F(LibrarySync, StarsAndTheUsersOrderSurviveTheLogInPullAndAnEditsResync) {
+  add_replies(3);
+  const library::PullResult pulled = library::pull_library(library::panel_sync_routines().request);
+  ASSERT_TRUE(std::holds_alternative<library::LibraryLists>(pulled));
+  library::LibraryLists left = std::get<library::LibraryLists>(pulled);
+  ASSERT_EQ(left.templates.size(), 3u);
+  left.templates[1].fav = true;
+  std::rotate(left.templates.begin(), left.templates.begin() + 2, left.templates.end());
+  ASSERT_TRUE(library::write_panel_data_file(panel.data_file, library::panel_document_text(left.sub_cats, left.templates)));
+  panel.model = {};
+  library::apply_panel_data(panel.model, library::read_panel_data_file(panel.data_file));
+  api("POST", "/replies", {{"title", "别处新建"}, {"content", "内容"}, {"category_id", category}});
+  clear_log();
+
+  const auto titles = [](const vector<library::ReplyTemplate>& scripts) {
+    vector<string> out;
+    for (const library::ReplyTemplate& t : scripts) out.push_back(t.title + (t.fav ? "⭐" : ""));
+    return out;
+  };
+  const auto in_file = [&] { return titles(library::load_panel_data(panel.file_text()).templates); };
+  ASSERT_EQ(titles(panel.model.templates), (vector<string>{"话术2", "话术0", "话术1⭐"}));
+
+  ASSERT_TRUE(library::refresh_from_cloud());
+  ASSERT_TRUE(panel.drain(3));
+  const vector<string> pulled_in = {"话术2", "话术0", "话术1⭐", "别处新建"};
+  EXPECT_EQ(titles(panel.model.templates), pulled_in);
+  EXPECT_EQ(in_file(), pulled_in);
+  EXPECT_EQ(panel.saves, 1u);
+
+  // The script dialog changes 话术0 in place and saves the file, then sends it, with its resync.
+  library::ReplyTemplate& edited = panel.model.templates[1];
+  ASSERT_TRUE(edited._cloudId);
+  edited.title = "话术0 改";
+  panel.save();
+  library::save_reply_on_server(edited.id, edited._cloudId, edited.title, "新内容", category);
+  ASSERT_TRUE(panel.drain(2));
+  const vector<string> resynced = {"话术2", "话术0 改", "话术1⭐", "别处新建"};
+  EXPECT_EQ(titles(panel.model.templates), resynced);
+  EXPECT_EQ(in_file(), resynced);
+  EXPECT_EQ(panel.model.templates[1].content, "新内容") << "the server's copy";
+  EXPECT_EQ(panel.toast, "已保存");
+  EXPECT_EQ(logged("/replies/*", "PUT").size(), 1u);
 }
 
 }  // namespace
