@@ -112,7 +112,7 @@ TEST_F(StartupCheck, EachAnswerEndsOrKeepsTheSession) {
       {"page of a wrong address (404)", {{"status", 404}, {"body", "<html>not found</html>"}}, false, nullptr, false,
        fmt::format(fmt::runtime(unrecognised), 404)},
       {"connection dropped", {{"drop", true}}, true, nullptr, false, no_connection, true},
-      {"no answer within the limit", {{"delay_ms", 3000}}, true, nullptr, false, no_connection, true, 500ms},
+      {"no answer within the limit", {{"hold", true}}, true, nullptr, false, no_connection, true, 500ms},
   };
   int phone = 100;
   for (const auto& c : cases) {
