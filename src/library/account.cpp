@@ -39,15 +39,10 @@ AccountInfo read_account_info(const json& data) {
 }
 
 std::vector<SubAccount> read_sub_accounts(const json& data) {
-  const json* list = nullptr;
-  if (data.is_array()) {
-    list = &data;
-  } else if (data.is_object()) {
-    const auto it = data.find("subaccounts");
-    if (it != data.end() && it->is_array()) list = &*it;
-  }
   std::vector<SubAccount> members;
-  if (!list) return members;
+  if (!data.is_object()) return members;
+  const auto list = data.find("subaccounts");
+  if (list == data.end() || !list->is_array()) return members;
   members.reserve(list->size());
   for (const json& element : *list) members.push_back(sub_account_of(element));
   return members;

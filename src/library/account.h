@@ -33,9 +33,9 @@ struct SubAccount {
 // string, else empty; an answer without a "user" object gives the defaults.
 AccountInfo read_account_info(const nlohmann::json& data);
 
-// The members in the `data` of GET /auth/subaccounts: its "subaccounts" array, or `data` itself
-// when the server sends the bare array; anything else is no member. Every element gives one
-// record in order, a non-object one the defaults.
+// The members in the `data` of GET /auth/subaccounts: its "subaccounts" array; anything else,
+// a bare array as `data` included, is no member. Every element gives one record in order, a
+// non-object one the defaults.
 std::vector<SubAccount> read_sub_accounts(const nlohmann::json& data);
 
 // The creation body {"accounts":[{"name","password"}]}, both texts exactly as given.

@@ -52,7 +52,7 @@ TEST(LibraryAccount, TeamMembers) {
   const json full = {{"id", 12}, {"account_code", "1002"}, {"name", "小王"}, {"status", "active"}, {"created_at", "x"}};
   const Case cases[] = {
       {"every member", {{"subaccounts", {full}}, {"max", 50}}, {{12, "1002", "小王", "active"}}},
-      {"a bare array", json::array({full}), {{12, "1002", "小王", "active"}}},
+      {"a bare array is no list of members", json::array({full}), {}},
       {"ids that are not 64-bit integers become 0",
        {{"subaccounts", {{{"id", "12"}}, {{"id", 12.5}}, {{"id", 9223372036854775808ull}}, {{"id", -7}}}}},
        {{0, "", "", "active"}, {0, "", "", "active"}, {0, "", "", "active"}, {-7, "", "", "active"}}},

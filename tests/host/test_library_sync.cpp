@@ -274,7 +274,7 @@ TEST(LibraryWorkers, EachPostsOneMessageStampedWithItsSession) {
                                                 FakePanelServer::fail("登录已过期，请重新登录")});
   server.answer("/categories", {FakePanelServer::ok(json::array())});
   server.answer("/auth/me", {FakePanelServer::ok({{"user", {{"role", "admin"}}}}), FakePanelServer::fail("请求失败")});
-  server.answer("/auth/subaccounts", {FakePanelServer::ok(json::array({{{"id", 2}}})), FakePanelServer::fail("x")});
+  server.answer("/auth/subaccounts", {FakePanelServer::ok({{"subaccounts", {{{"id", 2}}}}}), FakePanelServer::fail("x")});
 
   library::pull_worker(r, 41);
   library::pull_worker(r, 41);
