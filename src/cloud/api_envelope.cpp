@@ -53,12 +53,10 @@ std::string status_with_reason(int status) {
 }
 
 ApiResult interpret_ai_envelope(int status, std::string_view body) {
-  nlohmann::json doc;
-  try {
-    doc = nlohmann::json::parse(body);
-  } catch (const nlohmann::json::exception& e) {
-    return {false, nullptr, fmt::format("响应解析失败：{}", e.what())};
-  }
+  std::string refusal;
+  const std::optional<nlohmann::json> read = vel::parse_json(body, refusal);
+  if (!read) return {false, nullptr, fmt::format("响应解析失败：{}", refusal)};
+  const nlohmann::json& doc = *read;
   const bool object = doc.is_object();
   if (envelope_code_is_zero(doc) && status >= 200 && status <= 299) {
     const auto data = doc.find("data");

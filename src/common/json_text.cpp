@@ -31,28 +31,45 @@ int nesting_depth(std::string_view text) {
   return deepest;
 }
 
-bool admissible_json_text(std::string_view text) {
+// Why the text is refused before parsing; nullptr when the parser may read it.
+const char* inadmissible_json_text(std::string_view text) {
   // The library would skip a byte-order mark silently; text that starts with one is not JSON here.
-  if (text.substr(0, 3) == "\xEF\xBB\xBF") return false;
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") return "a byte-order mark before the value";
   // The library ends its input at a NUL byte, which would let anything follow it. No JSON text
   // holds one: inside strings it must be escaped.
-  if (text.find('\0') != std::string_view::npos) return false;
+  if (text.find('\0') != std::string_view::npos) return "a NUL byte in the text";
   // Refused before parsing, so that nothing of a deep value is ever built or walked.
-  return nesting_depth(text) <= kJsonDepthLimit;
+  static_assert(kJsonDepthLimit == 256, "the text below names the limit");
+  if (nesting_depth(text) > kJsonDepthLimit) return "arrays and objects nested deeper than 256 levels";
+  return nullptr;
 }
 
 }  // namespace
 
 std::optional<nlohmann::json> parse_json(std::string_view text) {
-  if (!admissible_json_text(text)) return std::nullopt;
+  if (inadmissible_json_text(text)) return std::nullopt;
   nlohmann::json value = nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false,
                                                /*ignore_comments=*/false);
   if (value.is_discarded()) return std::nullopt;
   return value;
 }
 
+std::optional<nlohmann::json> parse_json(std::string_view text, std::string& error) {
+  if (const char* refused = inadmissible_json_text(text)) {
+    error = refused;
+    return std::nullopt;
+  }
+  try {
+    return nlohmann::json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/true,
+                                 /*ignore_comments=*/false);
+  } catch (const nlohmann::json::exception& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+}
+
 bool sax_parse_json(std::string_view text, nlohmann::json_sax<nlohmann::json>& sax) {
-  if (!admissible_json_text(text)) return false;
+  if (inadmissible_json_text(text)) return false;
   return nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json,
                                    /*strict=*/true, /*ignore_comments=*/false);
 }

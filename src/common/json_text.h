@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +22,9 @@ inline constexpr int kJsonDepthLimit = 256;
 // value stay as the library holds them (unsigned, or a float beyond 2^64); a reader that wants a
 // signed 64-bit integer checks with json_int64.
 std::optional<nlohmann::json> parse_json(std::string_view text);
+// The same, with the reason of a refusal in `error` for readers that show it: the parser's own
+// text, or which of the bounds above the text broke.
+std::optional<nlohmann::json> parse_json(std::string_view text, std::string& error);
 
 // The same text read as a stream of events into `sax`, for readers that keep only part of a
 // large value and need no tree of it: false when the text is refused or the handler stopped.

@@ -3,6 +3,8 @@
 
 #include <fmt/format.h>
 
+#include "common/json_text.h"
+
 namespace session {
 
 namespace {
@@ -32,8 +34,9 @@ SessionCheck session_check_from(const cloud::HttpResponse& response) {
   const int status = response.status;
   if (status == 401 || status == 403) return invalid("登录已过期，请重新登录");
 
-  const auto body = nlohmann::json::parse(response.body, nullptr, false);
-  const bool object = !body.is_discarded() && body.is_object();
+  // A body the bounded reader refuses (not JSON, or nested too deep) reads as no envelope.
+  const nlohmann::json body = vel::parse_json(response.body).value_or(nlohmann::json());
+  const bool object = body.is_object();
   const auto code = object ? body.find("code") : body.end();
   const bool envelope = object && code != body.end() && code->is_number_integer();
   const bool server_failed = status >= 500 && status <= 599;

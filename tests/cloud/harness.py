@@ -28,7 +28,8 @@ class Response:
         self.body = body
         try:
             self.json = json.loads(body.decode("utf-8")) if body else None
-        except (UnicodeDecodeError, json.JSONDecodeError):
+        except (UnicodeDecodeError, json.JSONDecodeError, RecursionError):
+            # Not JSON, or nested deeper than the json module reads (a fault's deep answer).
             self.json = None
 
     @property

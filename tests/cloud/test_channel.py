@@ -94,6 +94,25 @@ class Faults(ServerTestCase, unittest.TestCase):
                     self.assertNotEqual(resp.code, 0)
                 self.assertEqual(self.version().code, 0, "the fault was for one request")
 
+    def test_a_deep_answer(self):
+        cases = [
+            ("arrays", dict(deep=3), '{"code":0,"message":"ok","data":{"user":[[[]]]}}', 200),
+            ("objects", dict(deep=3, deep_kind="object"),
+             '{"code":0,"message":"ok","data":{"user":{"a":{"a":{}}}}}', 200),
+            ("with a status", dict(deep=1, status=503), '{"code":0,"message":"ok","data":{"user":[]}}', 503),
+        ]
+        for name, rule, body, status in cases:
+            with self.subTest(name):
+                self.arm(path="/replies/version", times=1, **rule)
+                resp = self.version()
+                self.assertEqual((resp.status, resp.body.decode()), (status, body))
+                self.assertTrue(resp.headers["Content-Type"].startswith("application/json"))
+        self.arm(path="/replies/version", times=1, deep=20000)
+        resp = self.version()
+        self.assertEqual(resp.body.count(b"["), 20000)
+        self.assertTrue(resp.body.endswith(b"]" * 20000 + b"}}"))
+        self.assertEqual(self.version().code, 0, "the fault was for one request")
+
     def test_which_requests_a_fault_hits(self):
         cases = [
             ("its path only", dict(path="/replies/version"),
@@ -219,7 +238,8 @@ class Faults(ServerTestCase, unittest.TestCase):
 
     def test_bad_fault_rules(self):
         for rule in ({"status": 99}, {"status": "500"}, {"times": 0}, {"delay_ms": -1},
-                     {"stall_ms": -5}, {"stall_ms": "1"}, {"hold": 1},
+                     {"stall_ms": -5}, {"stall_ms": "1"}, {"hold": 1}, {"deep": 0},
+                     {"deep": True}, {"deep": 1000001}, {"deep": 5, "deep_kind": "tree"},
                      {"colour": "red"}, {"body": {"x": 1}}):
             with self.subTest(rule=rule):
                 resp = self.srv.request("POST", "/__test/fault", rule, root=True)

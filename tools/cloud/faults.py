@@ -1,7 +1,7 @@
 # Faults a test arms through the test channel: for one path (or every path) and optionally one
 # method, the next N requests (or all until cleared) are held until the test releases them,
-# delayed, answered with a chosen status or body, cut off half-way, stalled half-way, or dropped
-# without an answer.
+# delayed, answered with a chosen status or body or with a value nested too deep for any client,
+# cut off half-way, stalled half-way, or dropped without an answer.
 import itertools
 import json
 import threading
@@ -9,7 +9,10 @@ import threading
 from common import bad_request, require_object
 
 _FIELDS = ("path", "method", "status", "json", "body", "content_type", "delay_ms", "drop",
-           "truncate", "stall_ms", "times", "hold")
+           "truncate", "stall_ms", "times", "hold", "deep", "deep_kind")
+
+# Deeper than this the answer would only cost the stand-in memory: clients refuse far less.
+DEEP_LIMIT = 1_000_000
 
 # A held request that nobody releases still ends, so a test that forgot it cannot leave a
 # request thread behind for the rest of the run.
@@ -59,6 +62,12 @@ class FaultBoard:
         stall = fault["stall_ms"] or 0
         if not isinstance(stall, (int, float)) or isinstance(stall, bool) or stall < 0:
             raise bad_request("stall_ms 必须是非负数")
+        deep = fault["deep"]
+        if deep is not None and (not isinstance(deep, int) or isinstance(deep, bool)
+                                 or not 1 <= deep <= DEEP_LIMIT):
+            raise bad_request(f"deep 必须是 1 到 {DEEP_LIMIT} 的整数")
+        if fault["deep_kind"] not in (None, "array", "object"):
+            raise bad_request("deep_kind 必须是 array 或 object")
         if fault["hold"] is not None and not isinstance(fault["hold"], bool):
             raise bad_request("hold 必须是 true 或 false")
         fault["hold"] = bool(fault["hold"])
@@ -134,9 +143,22 @@ class FaultBoard:
         return len(going)
 
 
+def deep_answer(depth, kind):
+    """A success envelope whose data.user is `depth` arrays (or objects) nested in each other,
+    written out by hand: the json module itself would give up long before."""
+    if kind == "object":
+        value = '{"a":' * (depth - 1) + "{}" + "}" * (depth - 1)
+    else:
+        value = "[" * depth + "]" * depth
+    return ('{"code":0,"message":"ok","data":{"user":' + value + "}}").encode("utf-8")
+
+
 def answer_of(fault):
     """(status, content type, body bytes) of a fault that answers, or None for faults that only
     hold or delay the request."""
+    if fault["deep"] is not None:
+        return (fault["status"] or 200, fault["content_type"] or "application/json; charset=utf-8",
+                deep_answer(fault["deep"], fault["deep_kind"]))
     if fault["status"] is None and fault["json"] is None and fault["body"] is None:
         return None
     status = fault["status"] or (200 if fault["json"] is not None or fault["body"] is not None

@@ -1,5 +1,6 @@
 // The real program restoring a saved session from auth.json against the local cloud: a sealed
-// token and an old file's plain token are both read, and a passed check leaves the file sealed.
+// token and an old file's plain token are both read, a passed check leaves the file sealed, and
+// an answer nested too deep to read ends the check as an unreadable answer does.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -47,6 +48,36 @@ TEST(ProgramRestore, ReadsSealedAndPlainTokensAndSealsThemAfterTheCheck) {
     EXPECT_EQ(text.find(login.token), std::string::npos) << text;
     EXPECT_EQ(app::recover_saved_token(doc["token"].get<std::string>()), login.token);
     EXPECT_EQ(json::parse(doc["user"].get<std::string>()), login.user);
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
+}
+
+// GET /auth/me answered with a user nested 20,000 levels deep: the check ends (its line, the
+// log-in window with the reason) and the session stays for the next start, as for any answer the
+// program cannot read.
+TEST(ProgramRestore, AnAnswerNestedTooDeepIsOneItCannotRead) {
+  const Cloud cloud = Cloud::from_environment();
+  ASSERT_TRUE(cloud.usable()) << "VELMARINTH_API must name the local cloud";
+  cloud.reset();
+  int phone = 500;
+  for (const char* kind : {"array", "object"}) {
+    SCOPED_TRACE(kind);
+    const auto login = cloud.login("139000" + std::to_string(10000 + ++phone));
+    ASSERT_FALSE(login.token.empty());
+    const auto file = testing_support::session_file();
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_EQ(session::write_auth_file(file, login.token, "{}"), std::nullopt);
+    cloud.fault({{"path", "/auth/me"}, {"deep", 20000}, {"deep_kind", kind}, {"times", 1}});
+
+    ProgramRun run(testing_support::EnvOverrides{{L"VELMARINTH_API", vel::wide(cloud.base)}});
+    ASSERT_TRUE(run.started);
+    ASSERT_TRUE(run.wait_for("[auth] 启动校验失败（连不上后端）：服务器的应答无法识别（HTTP 200），请检查网络或服务器地址后重试。"))
+        << run.err_text();
+    ASSERT_TRUE(run.page_url("login")) << run.err_text();
+    EXPECT_EQ(run.wait_exit(0), std::nullopt) << "the program runs on";
+    const json doc = json::parse(testing_support::read_file(file));
+    EXPECT_EQ(app::recover_saved_token(doc["token"].get<std::string>()), login.token) << "the session is kept";
     std::error_code ec;
     std::filesystem::remove(file, ec);
   }
