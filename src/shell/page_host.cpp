@@ -13,8 +13,10 @@
 #include <system_error>
 #include <thread>
 
-#include "shell/page_host_workers.h"
+#include "common/json_text.h"
 #include "common/log.h"
+#include "shell/page_host_gate.h"
+#include "shell/page_host_workers.h"
 
 namespace shell {
 
@@ -27,6 +29,8 @@ constexpr char kWindowPrefix[] = "/__w/";
 // A worker that has had nothing to do for a while ends, and a new one starts with the next call.
 constexpr size_t kWorkerCount = 8;
 constexpr std::chrono::milliseconds kWorkerIdleLimit{30'000};
+// What a call with a body above the limit is refused with; the page shows it after its own words.
+constexpr std::string_view kCallTooLarge = "请求内容过大（超过 64 MB）";
 
 std::string make_secret() {
   std::random_device rd;  // the OS's cryptographic source on both platforms
@@ -42,13 +46,23 @@ std::string make_secret() {
   return out;
 }
 
-// The server's connection queue, handed to the workers the host owns.
-struct WorkerQueue : httplib::TaskQueue {
-  explicit WorkerQueue(HostWorkers& w) : workers(w) {}
-  void enqueue(std::function<void()> job) override { workers.enqueue(std::move(job)); }
-  void shutdown() override { workers.shutdown(); }
+// The server's connection queue: a connection it accepts goes to the door at once (on the
+// listener's thread, which only hands it over); the door hands complete requests to the workers.
+struct DoorQueue : httplib::TaskQueue {
+  DoorQueue(GatedServer& s, HostWorkers& w) : server(s), workers(w) {}
+  void enqueue(std::function<void()> job) override { job(); }
+  void shutdown() override {
+    server.stop_gate();
+    workers.shutdown();
+  }
+  GatedServer& server;
   HostWorkers& workers;
 };
+
+void answer_json(httplib::Response& res, int status, std::string_view error) {
+  res.status = status;
+  res.set_content(nlohmann::json{{"ok", false}, {"error", std::string(error)}}.dump(), "application/json");
+}
 
 struct EventStream {
   std::mutex lock;
@@ -73,7 +87,7 @@ void exclusive_socket_options(socket_t sock) {
 }  // namespace
 
 struct PageHostState {
-  httplib::Server server;
+  std::unique_ptr<GatedServer> server;
   std::unique_ptr<HostWorkers> workers;
   std::thread thread;
   int port = 0;
@@ -104,6 +118,33 @@ struct PageHostState {
       if (o != "http://127.0.0.1:" + port_text && o != "http://localhost:" + port_text) return false;
     }
     return true;
+  }
+
+  // Everything decided from the head alone, before any body is read: a stranger's request, a
+  // call without its window's secret, a body too long for a call, and every request that no
+  // handler here takes with a body. False when the request may go on; `res` holds the refusal.
+  bool refused_by_head(const httplib::Request& req, httplib::Response& res) {
+    if (!trusted_request(req)) {
+      res.status = 403;
+      res.set_content("forbidden", "text/plain");
+      return true;
+    }
+    if (req.method == "GET" || req.method == "HEAD") return false;
+    if (req.method != "POST" || req.path != kInvokePath) {
+      res.status = 404;
+      res.set_content("not found", "text/plain");
+      return true;
+    }
+    if (!label_for(req.get_header_value("X-Shell-Secret"))) {
+      answer_json(res, 403, "forbidden");
+      return true;
+    }
+    if (req.has_header("Content-Length") &&
+        req.get_header_value<uint64_t>("Content-Length") > options.call_body_limit) {
+      answer_json(res, 413, kCallTooLarge);
+      return true;
+    }
+    return false;
   }
 };
 
@@ -215,17 +256,18 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   st->assets = assets;
   st->invoke = std::move(invoke);
   st->options = std::move(options);
-  auto& srv = st->server;
   try {
     st->workers = std::make_unique<HostWorkers>(kWorkerCount, kWorkerIdleLimit);
   } catch (const std::system_error& e) {
     error = std::string("cannot start the page host's workers: ") + e.what();
     return false;
   }
-  srv.new_task_queue = [st] { return new WorkerQueue(*st->workers); };
-  // Every answer ends its connection: an idle connection kept open for a next request would
-  // hold a worker while other connections wait for one.
-  srv.set_keep_alive_max_count(1);
+  GateLimits limits;
+  limits.head_deadline = st->options.head_deadline;
+  limits.body_deadline = st->options.body_deadline;
+  st->server = std::make_unique<GatedServer>(limits, [st](std::function<void()> job) { st->workers->enqueue(std::move(job)); });
+  auto& srv = *st->server;
+  srv.new_task_queue = [st] { return new DoorQueue(*st->server, *st->workers); };
   // The accept loop wakes once per idle interval even when nobody calls. The library's Windows
   // default is 10 ms: a hundred socket polls a second for the whole run, a large part of what the
   // idle program cost, and a thread that busy when the process ends can hang Wine's exit.
@@ -234,33 +276,40 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   srv.set_idle_interval(std::chrono::seconds(1));
   srv.set_socket_options(exclusive_socket_options);
 
+  // Both run once the head is in and before any of the body is read; a client that asked to be
+  // invited before sending its body is refused instead.
   srv.set_pre_routing_handler([st](const httplib::Request& req, httplib::Response& res) {
     res.set_header("Referrer-Policy", "no-referrer");
     res.set_header("X-Content-Type-Options", "nosniff");
-    if (!st->trusted_request(req)) {
-      res.status = 403;
-      res.set_content("forbidden", "text/plain");
-      return httplib::Server::HandlerResponse::Handled;
-    }
-    return httplib::Server::HandlerResponse::Unhandled;
+    return st->refused_by_head(req, res) ? httplib::Server::HandlerResponse::Handled
+                                         : httplib::Server::HandlerResponse::Unhandled;
+  });
+  srv.set_expect_100_continue_handler([st](const httplib::Request& req, httplib::Response& res) {
+    return st->refused_by_head(req, res) ? res.status : 100;
   });
 
-  srv.Post(kInvokePath, [st](const httplib::Request& req, httplib::Response& res) {
-    auto label = st->label_for(req.get_header_value("X-Shell-Secret"));
-    if (!label) {
-      res.status = 403;
-      res.set_content(R"({"ok":false,"error":"forbidden"})", "application/json");
-      return;
-    }
-    auto body = nlohmann::json::parse(req.body, nullptr, false);
-    if (body.is_discarded() || !body.is_object() || !body.contains("cmd") || !body["cmd"].is_string()) {
-      res.status = 400;
-      res.set_content(R"({"ok":false,"error":"bad request"})", "application/json");
-      return;
-    }
-    nlohmann::json args = body.value("args", nlohmann::json::object());
+  srv.Post(kInvokePath, [st](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+    const auto label = st->label_for(req.get_header_value("X-Shell-Secret"));
+    if (!label) return answer_json(res, 403, "forbidden");
+    // A body without a length (chunked) is bounded as it arrives.
+    std::string text;
+    bool too_large = false;
+    const bool whole = read([&](const char* data, size_t n) {
+      if (n > st->options.call_body_limit - text.size()) {
+        too_large = true;
+        return false;
+      }
+      text.append(data, n);
+      return true;
+    });
+    if (too_large) return answer_json(res, 413, kCallTooLarge);
+    // Cut short (its deadline passed, or the caller left), not JSON, too deep, or no call.
+    const std::optional<nlohmann::json> body = whole ? vel::parse_json(text) : std::nullopt;
+    if (!body || !body->is_object() || !body->contains("cmd") || !body->at("cmd").is_string())
+      return answer_json(res, 400, "bad request");
+    nlohmann::json args = body->value("args", nlohmann::json::object());
     if (args.is_null()) args = nlohmann::json::object();
-    const PageInvokeResult r = st->invoke(*label, body["cmd"].get<std::string>(), args);
+    const PageInvokeResult r = st->invoke(*label, body->at("cmd").get<std::string>(), args);
     nlohmann::json out = r.resolved ? nlohmann::json{{"ok", true}, {"value", r.value}}
                                     : nlohmann::json{{"ok", false}, {"error", r.value}};
     res.set_header("Cache-Control", "no-store");
@@ -354,7 +403,7 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
     if (wanted > 0) vel::logf("[shell] 页面端口 {} 不可用，改用 {}：页面存储从空开始", wanted, picked);
   }
   st->thread = std::thread([st] {
-    st->server.listen_after_bind();
+    st->server->listen_after_bind();
     st->listener_ended = true;
   });
   // The server's stop only reaches a loop that runs: until it does, stopping would leave the
@@ -377,9 +426,9 @@ void PageHost::stop() {
   // The server counts as running only once its thread has started listening, and a stop asked
   // before that is lost: the join would then wait for ever. Wait for the start, or for the end
   // of a listener that gave up on its own.
-  while (!state_->server.is_running() && !state_->listener_ended)
+  while (!state_->server->is_running() && !state_->listener_ended)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  state_->server.stop();
+  state_->server->stop();
   state_->thread.join();
 }
 

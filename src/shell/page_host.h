@@ -1,10 +1,14 @@
 // The page host: serves the embedded pages on 127.0.0.1 to a browser engine, installs the
 // shell's script interface in every page, carries page-command calls to the program and
 // streams events back. Each web window's page gets a secret of its own; calls without it fail.
-// Connections wait in one queue for a fixed set of workers and every answer ends its
-// connection, so a burst is served in full; each event stream runs on a thread of its own.
-// Every HTML answer carries a content security policy.
+// A connection waits for its request's head without a worker, within a deadline, then in one
+// queue for a fixed set of workers; every answer ends its connection, so a burst is served in
+// full and slow connections hold no worker the calls need; each event stream runs on a thread of
+// its own. A call's body is read only once its window's secret and its size have passed. Every
+// HTML answer carries a content security policy.
 #pragma once
+#include <chrono>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -37,11 +41,20 @@ using PageInvoke = std::function<PageInvokeResult(const std::string& window_labe
 // the system picks anew at every start would leave them an empty storage each time.
 inline constexpr int kDefaultPagePort = 18660;
 
+// The largest body of a page call: well above the data document of a big library, which
+// `storage_save` carries whole. A longer one is answered 413 and never read.
+inline constexpr size_t kCallBodyLimit = 64 * 1024 * 1024;
+
 struct PageHostOptions {
   int port = kDefaultPagePort;  // 0: the system picks one
   // Origins besides the host's own that pages may connect to (the cloud server); asked for
   // every page served.
   std::function<std::vector<std::string>()> connect_origins;
+  // A request's head must have arrived this long after its connection, its body this long after
+  // a worker took it; a connection that is slower is cut.
+  std::chrono::milliseconds head_deadline{5'000};
+  std::chrono::milliseconds body_deadline{10'000};
+  size_t call_body_limit = kCallBodyLimit;
 };
 
 // The port setting from the text of VELMARINTH_PAGE_PORT: decimal digits from 0 to 65535; no

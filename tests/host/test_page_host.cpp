@@ -1,6 +1,7 @@
 // The page host: pages served with the script interface, calls carried with the window known,
 // every request without the window's secret, with a foreign Host or Origin refused, and calls
-// answered in full under a burst while event streams stay open.
+// answered in full under a burst while event streams stay open; bodies refused from their head
+// alone, and slow connections that neither hold the calls up nor stay for ever.
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -73,6 +74,57 @@ struct HostFixture : ::testing::Test {
     extra.emplace("X-Shell-Secret", secret);
     return c.Post("/__shell/invoke", extra, body.dump(), "application/json");
   }
+};
+
+// A connection of the test's own, byte by byte where it must be.
+class RawConnection {
+ public:
+  explicit RawConnection(int port) : sock_(::socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<uint16_t>(port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = sock_ != INVALID_SOCKET && ::connect(sock_, reinterpret_cast<sockaddr*>(&at), sizeof(at)) == 0;
+  }
+  ~RawConnection() {
+    if (sock_ != INVALID_SOCKET) httplib::detail::close_socket(sock_);
+  }
+  RawConnection(const RawConnection&) = delete;
+  RawConnection& operator=(const RawConnection&) = delete;
+
+  bool connected() const { return connected_; }
+  bool send(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = httplib::detail::send_socket(sock_, bytes.data(), bytes.size(), 0);
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // True while the host has neither answered nor closed the connection.
+  bool open_and_silent() const { return httplib::detail::select_read(sock_, 0, 0) == 0; }
+  // What the host sent until it closed the connection or `limit` passed.
+  std::string answer(std::chrono::seconds limit = std::chrono::seconds(20)) {
+    std::string got;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    char buf[4096];
+    while (std::chrono::steady_clock::now() < end) {
+      if (httplib::detail::select_read(sock_, 0, 100'000) <= 0) continue;
+      const ssize_t n = httplib::detail::read_socket(sock_, buf, sizeof(buf), 0);
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    return got;
+  }
+  // The status of the answer, 0 when none came.
+  int status(std::chrono::seconds limit = std::chrono::seconds(20)) {
+    const std::string got = answer(limit);
+    return got.starts_with("HTTP/1.1 ") ? std::atoi(got.c_str() + 9) : 0;
+  }
+
+ private:
+  socket_t sock_;
+  bool connected_ = false;
 };
 
 TEST_F(HostFixture, ServesPagesWithTheScriptInterface) {
@@ -149,6 +201,160 @@ TEST_F(HostFixture, RefusesStrangers) {
   }
   std::lock_guard g(lock);
   EXPECT_EQ(calls.size(), 1u) << "only the trusted call reached the program";
+}
+
+TEST_F(HostFixture, BodiesThatAreNoCallAreBadRequests) {
+  const std::string secret = secret_of(float_url);
+  const std::string deep = "{\"cmd\":\"x\",\"args\":" + std::string(20'000, '[') + std::string(20'000, ']') + "}";
+  std::string objects = "{\"cmd\":\"x\",\"args\":";
+  for (int i = 0; i < 20'000; ++i) objects += "{\"a\":";
+  objects += "1" + std::string(20'001, '}');
+  const std::pair<const char*, std::string> cases[] = {
+      {"not JSON", "{\"cmd\":"},
+      {"no command", R"({"args":{}})"},
+      {"arguments nested 20,000 arrays deep", deep},
+      {"arguments nested 20,000 objects deep", objects},
+  };
+  for (const auto& [why, body] : cases) {
+    SCOPED_TRACE(why);
+    auto r = client().Post("/__shell/invoke", {{"X-Shell-Secret", secret}}, body, "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 400);
+    EXPECT_EQ(json::parse(r->body), (json{{"ok", false}, {"error", "bad request"}}));
+  }
+  std::lock_guard g(lock);
+  EXPECT_TRUE(calls.empty());
+}
+
+// Decided from the head alone: the host answers while most of the body has not been sent, and
+// would never see the rest.
+TEST_F(HostFixture, RefusesABodyBeforeReadingIt) {
+  const std::string good = secret_of(float_url);
+  const std::string host_line = "Host: 127.0.0.1:" + std::to_string(host.port()) + "\r\n";
+  struct Case {
+    const char* why;
+    std::string head;
+    int status;
+  };
+  const std::string huge = "Content-Length: 314572800\r\n";  // 300 MB, of which 64 KB are sent
+  const Case cases[] = {
+      {"a wrong secret", "POST /__shell/invoke HTTP/1.1\r\n" + host_line + "X-Shell-Secret: " + std::string(good.size(), '0') +
+                             "\r\n" + huge, 403},
+      {"no secret", "POST /__shell/invoke HTTP/1.1\r\n" + host_line + huge, 403},
+      {"a stranger's host name", "POST /__shell/invoke HTTP/1.1\r\nHost: evil.example\r\nX-Shell-Secret: " + good + "\r\n" + huge,
+       403},
+      {"a body above the limit", "POST /__shell/invoke HTTP/1.1\r\n" + host_line + "X-Shell-Secret: " + good + "\r\n" +
+                                     "Content-Length: " + std::to_string(shell::kCallBodyLimit + 1) + "\r\n", 413},
+      {"a wrong secret that asks to be invited", "POST /__shell/invoke HTTP/1.1\r\n" + host_line +
+                                                     "Expect: 100-continue\r\nX-Shell-Secret: x\r\n" + huge, 403},
+      {"a body to a path that takes none", "POST /login.html HTTP/1.1\r\n" + host_line + huge, 404},
+      {"another method", "PUT /__shell/invoke HTTP/1.1\r\n" + host_line + "X-Shell-Secret: " + good + "\r\n" + huge, 404},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    RawConnection conn(host.port());
+    ASSERT_TRUE(conn.connected());
+    ASSERT_TRUE(conn.send(c.head + "\r\n" + std::string(64 * 1024, '{')));
+    EXPECT_EQ(conn.status(), c.status);
+  }
+  std::lock_guard g(lock);
+  EXPECT_TRUE(calls.empty());
+}
+
+TEST(PageHostLimits, ABodyWithoutALengthIsBoundedAsItArrives) {
+  shell::PageHost host;
+  std::atomic<int> calls{0};
+  std::string error;
+  shell::PageHostOptions options;
+  options.port = 0;
+  options.call_body_limit = 1000;
+  ASSERT_TRUE(host.start(kAssets, [&](const std::string&, const std::string&, const json&) {
+    ++calls;
+    return shell::PageInvokeResult{true, json("ok")};
+  }, error, options)) << error;
+  const std::string url = host.open_window("float", "float.html");
+  const std::string secret = url.substr(url.find("/__w/") + 5, 16 * 4);
+
+  httplib::Client c("127.0.0.1", host.port());
+  c.set_read_timeout(10, 0);
+  for (const auto& [padding, status] : {std::pair{900, 200}, std::pair{1100, 413}}) {
+    SCOPED_TRACE(padding);
+    const std::string body = json{{"cmd", "x"}, {"args", {{"pad", std::string(padding, 'p')}}}}.dump();
+    // A content provider without a length goes out chunked.
+    auto r = c.Post("/__shell/invoke", {{"X-Shell-Secret", secret}},
+                    [&](size_t offset, httplib::DataSink& sink) {
+                      if (offset < body.size()) sink.write(body.data() + offset, std::min<size_t>(100, body.size() - offset));
+                      else sink.done();
+                      return true;
+                    },
+                    "application/json");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, status);
+  }
+  EXPECT_EQ(calls, 1);
+}
+
+// Twelve neighbours that send their request one byte at a time hold none of the workers: a call
+// gets its answer while they go on, and each of them is still waiting then.
+TEST_F(HostFixture, SlowConnectionsHoldNoWorker) {
+  constexpr int kSlow = 12;
+  const std::string head = "GET /login.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port()) + "\r\n";
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < kSlow; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(host.port()));
+    ASSERT_TRUE(slow.back()->connected());
+    ASSERT_TRUE(slow.back()->send(head.substr(0, 1)));
+  }
+  std::atomic<bool> done{false};
+  std::thread drip([&] {
+    for (size_t at = 1; at < head.size() && !done; ++at) {
+      for (auto& s : slow) s->send(head.substr(at, 1));
+      for (int i = 0; i < 10 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+
+  httplib::Client c("127.0.0.1", host.port());
+  // Well below the head's deadline: an answer only after the slow ones were cut would fail.
+  c.set_connection_timeout(3, 0);
+  c.set_read_timeout(3, 0);
+  auto r = c.Post("/__shell/invoke", {{"X-Shell-Secret", secret_of(float_url)}}, json{{"cmd", "get_auth"}}.dump(),
+                  "application/json");
+  const bool still_waiting = std::all_of(slow.begin(), slow.end(), [](auto& s) { return s->open_and_silent(); });
+  done = true;
+  drip.join();
+  ASSERT_TRUE(r) << "no answer while the slow connections dripped";
+  EXPECT_EQ(r->status, 200);
+  EXPECT_TRUE(still_waiting) << "the answer came only after the slow connections were cut";
+}
+
+TEST(PageHostLimits, SlowHeadsAndBodiesAreCutAtTheirDeadlines) {
+  shell::PageHost host;
+  std::atomic<int> calls{0};
+  std::string error;
+  shell::PageHostOptions options;
+  options.port = 0;
+  options.head_deadline = std::chrono::milliseconds(300);
+  options.body_deadline = std::chrono::milliseconds(300);
+  ASSERT_TRUE(host.start(kAssets, [&](const std::string&, const std::string&, const json&) {
+    ++calls;
+    return shell::PageInvokeResult{true, json("ok")};
+  }, error, options)) << error;
+  const std::string url = host.open_window("float", "float.html");
+  const std::string secret = url.substr(url.find("/__w/") + 5, 16 * 4);
+  const std::string host_line = "Host: 127.0.0.1:" + std::to_string(host.port()) + "\r\n";
+
+  RawConnection silent(host.port());
+  RawConnection half_head(host.port());
+  RawConnection half_body(host.port());
+  ASSERT_TRUE(half_head.send("GET /login.html HTTP/1.1\r\n" + host_line));
+  ASSERT_TRUE(half_body.send("POST /__shell/invoke HTTP/1.1\r\n" + host_line + "X-Shell-Secret: " + secret +
+                             "\r\nContent-Length: 100\r\n\r\n{\"cmd\""));
+  // Each ends with the host's close, whatever it said before (a connection cut in its head gets
+  // no answer at all).
+  EXPECT_EQ(silent.answer(), "");
+  EXPECT_EQ(half_head.answer(), "");
+  EXPECT_TRUE(half_body.answer().starts_with("HTTP/1.1 400 "));
+  EXPECT_EQ(calls, 0);
 }
 
 TEST_F(HostFixture, ClosedWindowLosesItsSecret) {
