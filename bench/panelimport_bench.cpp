@@ -2,14 +2,18 @@
 // record, the record reader and the row rules, from the file's bytes to the rows the worker gets.
 // Once for the panel's own export (UTF-8 with a byte-order mark, multi-line contents), once for
 // the same file saved in the national code page (through the system's converter). Prints the
-// median and the worst of repeated runs against the 200 ms budget.
+// median and the worst of repeated runs against the 200 ms budget. Then, each in a process of its
+// own, what three 40 MB files made to cost memory raise the process's peak resident size by while
+// they are read: one record of commas, rows as short as a row can be, a JSON list of zeros.
 // Run it with bench/run.sh panelimport; the optional argument is the number of runs (default 15).
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_timing.h"
@@ -75,12 +79,66 @@ bool measure(const char* what, const std::string& bytes, int runs) {
 
 }  // namespace
 
+size_t peak_resident() {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  return GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
+}
+
+constexpr size_t kHostileBytes = 40u * 1000 * 1000;
+constexpr const wchar_t* kHostileKinds[] = {L"commas", L"rows", L"zeros"};
+
+// Reads one hostile file; its bytes are made first, so the rise is the reading's alone.
+int measure_hostile(std::wstring_view kind) {
+  std::string bytes, path = "x.csv";
+  if (kind == L"commas") {
+    bytes = "h\n" + std::string(kHostileBytes, ',');
+  } else if (kind == L"rows") {
+    bytes = "h\n";
+    while (bytes.size() < kHostileBytes) bytes += "a,,,\n";
+  } else {
+    path = "x.json";
+    bytes = R"({"templates":[0)";
+    while (bytes.size() < kHostileBytes) bytes += ",0";
+    bytes += "]}";
+  }
+  const size_t before = peak_resident();
+  const auto start = Clock::now();
+  const library::ImportRead read = library::read_import_file(path, bytes, library::national_to_utf8);
+  const double ms = ms_since(start);
+  const double rise = (peak_resident() - before) / 1e6;
+  std::printf("hostile %-7ls %5.1f MB: peak resident +%7.1f MB (%4.1f times the file), %zu rows, %.0f ms\n",
+              std::wstring(kind).c_str(), bytes.size() / 1e6, rise, rise / (bytes.size() / 1e6), read.rows.size(), ms);
+  return 0;
+}
+
+// Each hostile file in a fresh process: a peak, once reached, would hide the next one's.
+bool hostile_in_own_processes() {
+  wchar_t self[MAX_PATH];
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  for (const wchar_t* kind : kHostileKinds) {
+    std::fflush(stdout);
+    std::wstring cmd = L"\"" + std::wstring(self) + L"\" --hostile " + kind;
+    STARTUPINFOW si{sizeof(si)};
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi)) return false;
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    if (code != 0) return false;
+  }
+  return true;
+}
+
 int wmain(int argc, wchar_t** argv) {
+  if (argc > 2 && std::wstring_view(argv[1]) == L"--hostile") return measure_hostile(argv[2]);
   const int runs = argc > 1 ? std::max(1, _wtoi(argv[1])) : 15;
   const std::string exported = library::csv_bytes(library::export_rows(big_library(true)));
   const std::string plain = library::csv_bytes(library::export_rows(big_library(false)));
   const std::string national = in_national_code_page(std::string_view(plain).substr(3));
   std::printf("national code page %u\n", library::national_code_page());
   const bool ok = measure("UTF-8 export", exported, runs) && measure("national code page", national, runs);
-  return ok ? 0 : 1;
+  return ok && hostile_in_own_processes() ? 0 : 1;
 }

@@ -16,7 +16,8 @@
 #   bench/run.sh import [runs]               a 10,000-row CSV imported in the panel page in Chromium:
 #                                            reading, decoding, checking and parsing; the whole import
 #   bench/run.sh panelimport [runs]          a 10,000-row CSV read by the native panel's import: decoding,
-#                                            checking, records and rows (UTF-8 export, national code page)
+#                                            checking, records and rows (UTF-8 export, national code page);
+#                                            the peak memory of three 40 MB files made to cost memory
 #   bench/run.sh idle [seconds]              the idle program's CPU time per second with the
 #                                            wineserver's share, and its resident size, from /proc,
 #                                            beside a minimal window program: logged out, and the

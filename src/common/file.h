@@ -13,9 +13,12 @@ namespace vel {
 struct FileRead {
   std::optional<std::string> bytes;
   std::string error;
+  bool too_large = false;  // larger than the reader's bound: nothing was read
 };
-// Opens with every sharing mode, so a writer elsewhere does not make the read fail.
-FileRead read_whole_file(const std::filesystem::path& path);
+// Opens with every sharing mode, so a writer elsewhere does not make the read fail. A file
+// larger than `most` bytes is not read (no bytes, `too_large`); one that grows meanwhile is read
+// only as far as it reached when it was opened.
+FileRead read_whole_file(const std::filesystem::path& path, uint64_t most = UINT64_MAX);
 // Creates or truncates the file, writes the whole text and flushes it to the disk before the
 // handle closes; 0 or the system's error code.
 uint32_t write_flushed(const std::filesystem::path& path, std::string_view contents);

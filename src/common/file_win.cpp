@@ -10,12 +10,13 @@
 
 namespace vel {
 
-FileRead read_whole_file(const std::filesystem::path& path) {
+FileRead read_whole_file(const std::filesystem::path& path, uint64_t most) {
   UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return {std::nullopt, win_error_text(GetLastError())};
   LARGE_INTEGER size{};
   if (!GetFileSizeEx(file.get(), &size)) return {std::nullopt, win_error_text(GetLastError())};
+  if (static_cast<uint64_t>(size.QuadPart) > most) return {std::nullopt, {}, true};
   std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
   size_t done = 0;
   while (done < bytes.size()) {

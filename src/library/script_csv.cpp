@@ -61,42 +61,15 @@ std::string csv_bytes(const std::vector<CsvRecord>& rows) {
   return out;
 }
 
-// The marks are ASCII and no byte of a longer UTF-8 sequence is, so the text is scanned by bytes.
 std::vector<CsvRecord> parse_csv_records(std::string_view s) {
   std::vector<CsvRecord> records;
   CsvRecord record;
-  std::string cell;
-  bool quoted = false;
-  const auto end_record = [&] {
-    record.push_back(std::move(cell));
-    cell.clear();
-    if (!blank(record)) records.push_back(std::move(record));
-    record.clear();
-  };
-  for (size_t i = 0; i < s.size(); ++i) {
-    const char ch = s[i];
-    if (quoted) {
-      if (ch != '"') {
-        cell.push_back(ch);
-      } else if (i + 1 < s.size() && s[i + 1] == '"') {
-        cell.push_back('"');
-        ++i;
-      } else {
-        quoted = false;
-      }
-    } else if (ch == '"') {
-      quoted = true;
-    } else if (ch == ',') {
-      record.push_back(std::move(cell));
-      cell.clear();
-    } else if (ch == '\r' || ch == '\n') {
-      if (ch == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
-      end_record();
-    } else {
-      cell.push_back(ch);
-    }
-  }
-  end_record();
+  scan_csv(
+      s, [&](std::string& cell) { record.push_back(std::move(cell)); },
+      [&] {
+        if (!blank(record)) records.push_back(std::move(record));
+        record.clear();
+      });
   return records;
 }
 

@@ -32,4 +32,43 @@ std::string csv_bytes(const std::vector<CsvRecord>& rows);
 // closed runs to the end of the text.
 std::vector<CsvRecord> parse_csv_records(std::string_view text);
 
+// The same reading as a scan, for readers that keep only part of each record: `cell` gets each
+// cell's text as it ends (and may take it), `record` is called after the last cell of every
+// record, blank ones included. Only the cell being read is held.
+template <typename Cell, typename Record>
+void scan_csv(std::string_view s, Cell&& cell, Record&& record) {
+  std::string text;
+  bool quoted = false;
+  const auto end_cell = [&] {
+    cell(text);
+    text.clear();
+  };
+  // The marks are ASCII and no byte of a longer UTF-8 sequence is, so the text is scanned by bytes.
+  for (size_t i = 0; i < s.size(); ++i) {
+    const char ch = s[i];
+    if (quoted) {
+      if (ch != '"') {
+        text.push_back(ch);
+      } else if (i + 1 < s.size() && s[i + 1] == '"') {
+        text.push_back('"');
+        ++i;
+      } else {
+        quoted = false;
+      }
+    } else if (ch == '"') {
+      quoted = true;
+    } else if (ch == ',') {
+      end_cell();
+    } else if (ch == '\r' || ch == '\n') {
+      if (ch == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
+      end_cell();
+      record();
+    } else {
+      text.push_back(ch);
+    }
+  }
+  end_cell();
+  record();
+}
+
 }  // namespace library

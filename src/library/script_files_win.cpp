@@ -19,8 +19,9 @@ std::filesystem::path file_path(const std::string& path) { return std::filesyste
 
 }  // namespace
 
-std::optional<std::string> read_script_file(const std::string& path) {
-  return vel::read_whole_file(file_path(path)).bytes;
+ImportFile read_script_file(const std::string& path) {
+  vel::FileRead read = vel::read_whole_file(file_path(path), kImportFileLimit);
+  return {std::move(read.bytes), read.too_large};
 }
 
 std::optional<std::string> write_script_file(const std::string& path, std::string_view bytes) {

@@ -6,10 +6,13 @@
 #include <string>
 #include <string_view>
 
+#include "library/script_import.h"
+
 namespace library {
 
-// The file's bytes (UTF-8 path); none when it cannot be read for any reason.
-std::optional<std::string> read_script_file(const std::string& path);
+// The bytes of an import file (UTF-8 path): none when it cannot be read for any reason, and
+// refused unread when it is larger than kImportFileLimit.
+ImportFile read_script_file(const std::string& path);
 // Creates or replaces the file with the bytes in one write; none, or the system's message for
 // the error followed by its code in parentheses. A partly written file stays.
 std::optional<std::string> write_script_file(const std::string& path, std::string_view bytes);

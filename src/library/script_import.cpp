@@ -2,6 +2,8 @@
 #include "library/script_import.h"
 
 #include <array>
+#include <cstring>
+#include <utility>
 
 #include "common/json_text.h"
 #include "common/text.h"
@@ -20,15 +22,145 @@ std::string_view drop_leading_marks(std::string_view text) {
   return text;
 }
 
-std::string string_member(const nlohmann::json& element, const char* key, std::string_view otherwise) {
-  if (element.is_object()) {
-    const auto it = element.find(key);
-    if (it != element.end() && it->is_string()) return it->get<std::string>();
+// The rows of a JSON import read as a stream of events: only the elements of the top object's
+// "templates" array become rows, and nothing else of the value is kept.
+class TemplatesReader final : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  ImportRows rows;
+  bool garbled = false;  // a row of the list read last is garbled
+
+  bool null() override { return scalar(nullptr); }
+  bool boolean(bool) override { return scalar(nullptr); }
+  bool number_integer(number_integer_t) override { return scalar(nullptr); }
+  bool number_unsigned(number_unsigned_t) override { return scalar(nullptr); }
+  bool number_float(number_float_t, const string_t&) override { return scalar(nullptr); }
+  bool string(string_t& text) override { return scalar(&text); }
+  bool binary(binary_t&) override { return scalar(nullptr); }
+  bool start_object(std::size_t) override { return open(true); }
+  bool start_array(std::size_t) override { return open(false); }
+  bool end_object() override { return close(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& name) override {
+    if (depth_ == 1) top_key_ = name;
+    else if (in_element_ && depth_ == 3) member_ = name;
+    return true;
   }
-  return std::string(otherwise);
-}
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+ private:
+  // Depths: 1 inside the top object, 2 inside the list, 3 inside an element.
+  bool scalar(const std::string* text) {
+    if (depth_ == 1 && top_object_ && top_key_ == "templates") drop_list();  // a "templates" that is no array
+    else if (in_list_ && depth_ == 2) rows.push_back(kUntitled, "", "");
+    else if (in_element_ && depth_ == 3) set_member(text);
+    return true;
+  }
+  bool open(bool object) {
+    if (depth_ == 0) {
+      top_object_ = object;
+    } else if (depth_ == 1 && top_object_ && top_key_ == "templates") {
+      drop_list();
+      in_list_ = !object;
+    } else if (in_list_ && depth_ == 2) {
+      if (object) begin_element();
+      else rows.push_back(kUntitled, "", "");
+    } else if (in_element_ && depth_ == 3) {
+      set_member(nullptr);
+    }
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    if (in_element_ && depth_ == 2) end_element();
+    else if (in_list_ && depth_ == 1) in_list_ = false;
+    return true;
+  }
+  // A later "templates" replaces an earlier one, as the last of a member named twice counts.
+  void drop_list() {
+    rows = {};
+    garbled = false;
+    in_list_ = false;
+  }
+  void begin_element() {
+    in_element_ = true;
+    title_ = kUntitled;
+    content_.clear();
+    category_.clear();
+  }
+  void set_member(const std::string* text) {
+    if (member_ == "title") title_ = text ? std::string_view(*text) : kUntitled;
+    else if (member_ == "content") content_ = text ? *text : std::string();
+    else if (member_ == "cat") category_ = text ? *text : std::string();
+  }
+  void end_element() {
+    in_element_ = false;
+    if (is_garbled(title_) || is_garbled(content_)) garbled = true;
+    else rows.push_back(title_, content_, category_);
+  }
+
+  int depth_ = 0;
+  bool top_object_ = false;
+  bool in_list_ = false;
+  bool in_element_ = false;
+  std::string top_key_, member_;
+  std::string title_, content_, category_;
+};
 
 }  // namespace
+
+ImportRows::ImportRows(std::initializer_list<ImportRow> rows) {
+  for (const ImportRow& row : rows) push_back(row);
+}
+
+ImportRows::ImportRows(const std::vector<ImportRow>& rows) {
+  for (const ImportRow& row : rows) push_back(row);
+}
+
+void ImportRows::push_back(std::string_view title, std::string_view content, std::string_view category_name) {
+  for (const std::string_view part : {title, content, category_name}) {
+    text_ += part;
+    ends_.push_back(static_cast<uint32_t>(text_.size()));
+  }
+}
+
+std::string_view ImportRows::part(size_t row, size_t which) const {
+  const size_t at = row * 3 + which;
+  const size_t begin = at == 0 ? 0 : ends_[at - 1];
+  return std::string_view(text_).substr(begin, ends_[at] - begin);
+}
+
+ImportRow ImportRows::operator[](size_t i) const {
+  return {std::string(part(i, 0)), std::string(part(i, 1)), std::string(part(i, 2))};
+}
+
+void ImportRows::drop_untitled() {
+  // In place, front to back: a kept row only ever moves towards the start.
+  size_t text_at = 0, rows_at = 0, begin = 0;
+  for (size_t i = 0; i < size(); ++i) {
+    const size_t end = ends_[i * 3 + 2];
+    if (ends_[i * 3] != begin) {
+      std::memmove(text_.data() + text_at, text_.data() + begin, end - begin);
+      for (size_t k = 0; k < 3; ++k) ends_[rows_at * 3 + k] = static_cast<uint32_t>(ends_[i * 3 + k] - begin + text_at);
+      text_at += end - begin;
+      ++rows_at;
+    }
+    begin = end;
+  }
+  text_.resize(text_at);
+  ends_.resize(rows_at * 3);
+  text_.shrink_to_fit();
+  ends_.shrink_to_fit();
+}
+
+bool ImportRows::operator==(const std::vector<ImportRow>& other) const {
+  if (other.size() != size()) return false;
+  for (size_t i = 0; i < size(); ++i) {
+    if (part(i, 0) != other[i].title || part(i, 1) != other[i].content || part(i, 2) != other[i].category_name)
+      return false;
+  }
+  return true;
+}
 
 std::optional<std::string> decode_import_text(std::string_view bytes, const NationalDecoder& national) {
   std::string text;
@@ -62,48 +194,54 @@ bool is_garbled(std::string_view text) {
 bool is_json_path(std::string_view path) { return vel::ascii_lower(path).ends_with(".json"); }
 
 ImportRead csv_import_rows(std::string_view text) {
-  const std::vector<CsvRecord> records = parse_csv_records(text);
-  std::string joined;
-  for (const CsvRecord& record : records) {
-    joined.clear();
-    for (size_t i = 0; i < record.size(); ++i) {
-      if (i > 0) joined.push_back(' ');
-      joined += record[i];
-    }
-    if (is_garbled(joined)) return {{}, kGarbled};
-  }
   ImportRead read;
-  for (size_t i = 1; i < records.size(); ++i) {
-    const CsvRecord& r = records[i];
-    if (r.size() < 4) continue;
-    const std::string_view title = vel::trim_unicode(r[0]);
-    if (title.empty()) continue;
-    read.rows.push_back({std::string(title), r[3], std::string(vel::trim_unicode(r[2]))});
-  }
+  bool garbled = false;
+  // The record being read: its cells joined by a space (for the garble check), its first four
+  // cells, how many it has, and whether one of them is not blank.
+  std::string joined;
+  std::array<std::string, 4> first;
+  size_t cells = 0;
+  bool blank = true;
+  bool header = true;
+  scan_csv(
+      text,
+      [&](std::string& cell) {
+        if (garbled) return;
+        if (cells > 0) joined.push_back(' ');
+        joined += cell;
+        if (blank && !vel::trim_unicode(cell).empty()) blank = false;
+        if (cells < first.size()) first[cells] = std::move(cell);
+        ++cells;
+      },
+      [&] {
+        if (!garbled && !blank) {
+          if (is_garbled(joined)) {
+            garbled = true;
+          } else if (!std::exchange(header, false) && cells >= 4) {
+            const std::string_view title = vel::trim_unicode(first[0]);
+            if (!title.empty()) read.rows.push_back(title, first[3], vel::trim_unicode(first[2]));
+          }
+        }
+        joined.clear();
+        for (std::string& c : first) c.clear();
+        cells = 0;
+        blank = true;
+      });
+  if (garbled) return {{}, kGarbled};
   return read;
 }
 
 ImportRead json_import_rows(std::string_view text) {
-  const std::optional<nlohmann::json> doc = vel::parse_json(text);
-  if (!doc) return {{}, kBadJson};
-  ImportRead read;
-  if (!doc->is_object()) return read;
-  const auto list = doc->find("templates");
-  if (list == doc->end() || !list->is_array()) return read;
-  for (const nlohmann::json& element : *list) {
-    ImportRow row{string_member(element, "title", kUntitled), string_member(element, "content", ""),
-                  string_member(element, "cat", "")};
-    if (is_garbled(row.title) || is_garbled(row.content)) return {{}, kGarbled};
-    read.rows.push_back(std::move(row));
-  }
-  return read;
+  TemplatesReader reader;
+  if (!vel::sax_parse_json(text, reader)) return {{}, kBadJson};
+  if (reader.garbled) return {{}, kGarbled};
+  return {std::move(reader.rows), std::nullopt};
 }
 
-void drop_untitled_rows(std::vector<ImportRow>& rows) {
-  std::erase_if(rows, [](const ImportRow& row) { return row.title.empty(); });
-}
+void drop_untitled_rows(ImportRows& rows) { rows.drop_untitled(); }
 
 ImportRead read_import_file(std::string_view path, std::string_view bytes, const NationalDecoder& national) {
+  if (bytes.size() > kImportFileLimit) return {{}, kFileTooLarge};
   const std::optional<std::string> text = decode_import_text(bytes, national);
   if (!text) return {{}, kGarbled};
   ImportRead read = is_json_path(path) ? json_import_rows(*text) : csv_import_rows(*text);
@@ -141,8 +279,8 @@ nlohmann::json import_body(const ImportRow& row, int64_t category_id) {
   return {{"category_id", category_id}, {"content", row.content}, {"title", row.title}};
 }
 
-void import_worker(const PanelSyncRoutines& r, uint64_t session, std::optional<int64_t> fallback,
-                   std::vector<ImportRow> rows, CategorySnapshot snapshot, const ChangeMark& done) {
+void import_worker(const PanelSyncRoutines& r, uint64_t session, std::optional<int64_t> fallback, ImportRows rows,
+                   CategorySnapshot snapshot, const ChangeMark& done) {
   int32_t succeeded = 0, failed = 0;
   {
     FinishOnExit finished{done};
@@ -157,7 +295,7 @@ void import_worker(const PanelSyncRoutines& r, uint64_t session, std::optional<i
   if (r.post) r.post(PanelMsg{PanelMsg::Notice{import_notice(succeeded, failed)}, session});
 }
 
-void import_on_server(std::optional<int64_t> fallback, std::vector<ImportRow> rows, CategorySnapshot snapshot) {
+void import_on_server(std::optional<int64_t> fallback, ImportRows rows, CategorySnapshot snapshot) {
   const ChangeMark mark = ChangeMark::pending();
   vel::start_detached("script import", [r = panel_sync_routines(), session = session_number(), fallback,
                                         rows = std::move(rows), snapshot = std::move(snapshot), mark]() mutable {

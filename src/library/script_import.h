@@ -3,7 +3,9 @@
 // the category each row goes to, and the worker that creates the rows on the server one by one.
 #pragma once
 #include <cstdint>
+#include <cstddef>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +28,63 @@ struct ImportRow {
   bool operator==(const ImportRow&) const = default;
 };
 
+// The rows of an import, their texts one after another in one block: a file of many small rows
+// costs little more than its own size, where three strings of their own would cost about 100
+// bytes a row. Reads as a list of ImportRow (copies).
+class ImportRows {
+ public:
+  ImportRows() = default;
+  ImportRows(std::initializer_list<ImportRow> rows);
+  ImportRows(const std::vector<ImportRow>& rows);  // NOLINT: a list of rows is the same thing
+
+  void push_back(std::string_view title, std::string_view content, std::string_view category_name);
+  void push_back(const ImportRow& row) { push_back(row.title, row.content, row.category_name); }
+  size_t size() const { return ends_.size() / 3; }
+  bool empty() const { return ends_.empty(); }
+  ImportRow operator[](size_t i) const;
+  // The block's own memory, for the checks of what a file may cost.
+  size_t bytes() const { return text_.capacity() + ends_.capacity() * sizeof(uint32_t); }
+  // Removes every row whose title is empty; the rest keep their order, and the block gives back
+  // what it no longer needs.
+  void drop_untitled();
+
+  class const_iterator {
+   public:
+    using value_type = ImportRow;
+    using difference_type = std::ptrdiff_t;
+    const_iterator(const ImportRows* rows, size_t at) : rows_(rows), at_(at) {}
+    ImportRow operator*() const { return (*rows_)[at_]; }
+    const_iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    bool operator==(const const_iterator&) const = default;
+
+   private:
+    const ImportRows* rows_;
+    size_t at_;
+  };
+  using iterator = const_iterator;
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+  bool operator==(const ImportRows& other) const = default;
+  bool operator==(const std::vector<ImportRow>& other) const;
+
+ private:
+  std::string_view part(size_t row, size_t which) const;
+  std::string text_;
+  // Where each text ends in `text_`: three a row (title, content, category name). The reader
+  // takes no more than kImportFileLimit bytes, so the block stays far below 4 GiB.
+  std::vector<uint32_t> ends_;
+};
+
+// A file above this is refused before any of it is read.
+inline constexpr uint64_t kImportFileLimit = 50ull * 1024 * 1024;
+
 // The warnings of a file that gives nothing to import.
 inline constexpr std::string_view kReadFailed = "读取文件失败";
+inline constexpr std::string_view kFileTooLarge = "文件过大（超过 50 MB），请拆分后再导入";
 inline constexpr std::string_view kBadJson = "JSON 格式不正确";
 inline constexpr std::string_view kGarbled = "文件内容疑似乱码（编码异常）";
 inline constexpr std::string_view kNoRows = "没有可导入的行";
@@ -52,24 +109,32 @@ bool is_json_path(std::string_view path);
 
 // The rows of a file, or the warning that ends the import there.
 struct ImportRead {
-  std::vector<ImportRow> rows;
+  ImportRows rows;
   std::optional<std::string_view> warning;
 };
 
 // CSV: every record is checked for garbling (the header too); then from the second record on,
 // each with at least 4 cells and a title that is not blank gives a row: title and category name
-// (cells 1 and 3) trimmed, content (cell 4) as it is.
+// (cells 1 and 3) trimmed, content (cell 4) as it is. Read record by record: no more than one
+// record's text is held besides the rows.
 ImportRead csv_import_rows(std::string_view text);
 // JSON: one value and nothing after it but white space, else kBadJson. An object whose
 // "templates" is an array gives a row per element: "title" when it is a string, else kUntitled;
 // "content" and "cat" when strings, else empty; nothing trimmed. Anything else gives no rows. A
-// row whose title or content is garbled refuses the file.
+// row whose title or content is garbled refuses the file. Of a member named twice, the last
+// counts. Read as a stream: no tree of the value is built.
 ImportRead json_import_rows(std::string_view text);
 // Removes every row whose title is empty (a title of spaces stays); the rest keep their order.
-void drop_untitled_rows(std::vector<ImportRow>& rows);
+void drop_untitled_rows(ImportRows& rows);
 
-// The whole reading of a chosen file: decoding, the format by the path, the rows, untitled rows
-// dropped, and kNoRows when none is left.
+// An import file's bytes as the system read them, or why there are none.
+struct ImportFile {
+  std::optional<std::string> bytes;  // none: unreadable, or refused for its size
+  bool too_large = false;            // above kImportFileLimit: refused before any byte was read
+};
+
+// The whole reading of a chosen file: kFileTooLarge above the limit, decoding, the format by the
+// path, the rows, untitled rows dropped, and kNoRows when none is left.
 ImportRead read_import_file(std::string_view path, std::string_view bytes, const NationalDecoder& national);
 
 // "导入 N 条话术到云端？"
@@ -97,9 +162,9 @@ nlohmann::json import_body(const ImportRow& row, int64_t category_id);
 // Sends one POST "/replies" per row, one after another; a row without a category id fails
 // without a request, and so does a refused request. Finishes `done`, then posts the counts as one
 // notice.
-void import_worker(const PanelSyncRoutines& r, uint64_t session, std::optional<int64_t> fallback,
-                   std::vector<ImportRow> rows, CategorySnapshot snapshot, const ChangeMark& done);
+void import_worker(const PanelSyncRoutines& r, uint64_t session, std::optional<int64_t> fallback, ImportRows rows,
+                   CategorySnapshot snapshot, const ChangeMark& done);
 // Starts the worker on a thread of its own and the resync that follows its end.
-void import_on_server(std::optional<int64_t> fallback, std::vector<ImportRow> rows, CategorySnapshot snapshot);
+void import_on_server(std::optional<int64_t> fallback, ImportRows rows, CategorySnapshot snapshot);
 
 }  // namespace library

@@ -34,9 +34,10 @@ void import_scripts_file(const PanelModel& model, const ImportRoutines& r) {
   const auto warn = [&r](std::string_view text) {
     if (r.warn) r.warn(text);
   };
-  const std::optional<std::string> bytes = r.read_file ? r.read_file(*path) : std::nullopt;
-  if (!bytes) return warn(kReadFailed);
-  ImportRead read = read_import_file(*path, *bytes, r.national);
+  const ImportFile file = r.read_file ? r.read_file(*path) : ImportFile{};
+  if (file.too_large) return warn(kFileTooLarge);
+  if (!file.bytes) return warn(kReadFailed);
+  ImportRead read = read_import_file(*path, *file.bytes, r.national);
   if (read.warning) return warn(*read.warning);
   if (!r.confirm || !r.confirm(import_question(read.rows.size()))) return;
   // The categories as they are once the user said yes: a pull may have changed them meanwhile.

@@ -43,15 +43,17 @@ void export_scripts_csv(const PanelModel& model, const ExportRoutines& routines)
 // `confirm` answers No, an empty reader fails).
 struct ImportRoutines {
   FileDialog file_dialog;
-  std::function<std::optional<std::string>(const std::string& path)> read_file;  // the bytes
+  // The bytes, or why there are none; a file above kImportFileLimit is not read at all.
+  std::function<ImportFile(const std::string& path)> read_file;
   NationalDecoder national;
   std::function<void(std::string_view text)> warn;
   std::function<bool(std::string_view question)> confirm;
   std::function<void(std::string_view text)> toast;
   // Hands the rows to the worker, which creates them on the server; a resync follows its end.
-  std::function<void(std::optional<int64_t> fallback, std::vector<ImportRow> rows, CategorySnapshot snapshot)> start;
+  std::function<void(std::optional<int64_t> fallback, ImportRows rows, CategorySnapshot snapshot)> start;
 };
-// Open dialog (a cancel is silent), the file read, its rows (each refusal a warning), the
+// Open dialog (a cancel is silent), the file read (a file too large is refused unread), its
+// rows (each refusal a warning), the
 // question with the number of rows; on Yes the categories as they are now, the worker, and
 // "正在导入…". The panel's library is never changed here: the rows come back with a pull.
 void import_scripts_file(const PanelModel& model, const ImportRoutines& routines);

@@ -224,9 +224,46 @@ TEST(LibraryImport, ReadingAFileByItsPath) {
     EXPECT_EQ(read.warning, c.warning) << c.why;
     EXPECT_EQ(read.rows, c.rows) << c.why;
   }
-  vector<ImportRow> rows{{"", "a", ""}, {" ", "b", ""}, {"", "c", ""}, {"t", "d", ""}};
+  library::ImportRows rows{{"", "a", ""}, {" ", "b", ""}, {"", "c", ""}, {"t", "d", ""}, {"", "", "e"}};
   library::drop_untitled_rows(rows);
   EXPECT_EQ(rows, (vector<ImportRow>{{" ", "b", ""}, {"t", "d", ""}})) << "a title of spaces is not empty";
+
+  {
+    SCOPED_TRACE("one byte above the limit is refused before it is decoded");
+    const string big(library::kImportFileLimit + 1, ',');
+    EXPECT_EQ(library::read_import_file("x.csv", big, fake_gbk).warning, library::kFileTooLarge);
+  }
+}
+
+// A file made to cost memory: one record of millions of empty cells, or millions of rows as short
+// as a row can be. The rows cost their texts and 12 bytes each; the reading holds no more than
+// one record besides (where one string per cell made a 40 MB file of commas take 2 GB).
+TEST(LibraryImport, TheRowsOfAHostileFileCostAboutItsSize) {
+  struct Case {
+    const char* why;
+    string path, text;
+    size_t rows;
+    size_t ratio;  // the rows' memory at most this many times the file's size
+  };
+  string tiny = "h\n", elements = R"({"templates":[)", objects = elements;
+  for (int i = 0; i < 400'000; ++i) tiny += "a,,,\n";
+  for (int i = 0; i < 500'000; ++i) elements += i ? ",0" : "0";
+  for (int i = 0; i < 330'000; ++i) objects += i ? ",{}" : "{}";
+  elements += "]}";
+  objects += "]}";
+  const Case cases[] = {
+      {"4 MB of commas", "x.csv", "h\n" + string(4'000'000, ','), 0, 1},
+      {"rows of one letter and three commas", "x.csv", tiny, 400'000, 3},
+      // The smallest element that gives a row ("未命名", nine bytes) is two bytes long.
+      {"a list of zeros", "x.json", elements, 500'000, 11},
+      {"a list of empty objects", "x.json", objects, 330'000, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const library::ImportRead read = library::read_import_file(c.path, c.text, fake_gbk);
+    EXPECT_EQ(read.rows.size(), c.rows);
+    EXPECT_LE(read.rows.bytes(), c.ratio * c.text.size()) << read.rows.bytes() << " bytes";
+  }
 }
 
 TEST(LibraryImport, AnExportComesBackExactly) {
@@ -266,6 +303,7 @@ struct Steps {
   std::optional<string> chosen = "D:\\导出\\话术.csv";
   std::optional<string> write_failure;
   std::optional<string> file;
+  bool too_large = false;
   bool answer = true;
   std::function<void()> during_dialog;
   std::function<void()> during_question;
@@ -293,13 +331,13 @@ struct Steps {
     r.toast = note("toast");
     return r;
   }
-  library::ImportRoutines import_routines(std::function<void(std::optional<int64_t>, vector<ImportRow>,
+  library::ImportRoutines import_routines(std::function<void(std::optional<int64_t>, library::ImportRows,
                                                              library::CategorySnapshot)> start) {
     library::ImportRoutines r;
     r.file_dialog = dialog();
     r.read_file = [this](const string& path) {
       seen.push_back("read " + path);
-      return file;
+      return library::ImportFile{file, too_large};
     };
     r.national = fake_gbk;
     r.warn = note("warn");
@@ -351,7 +389,7 @@ TEST(LibraryImport, StepsOfTheTile) {
   const string file = "h\n a ,g,售前,1\n,g,c,no title\nb,g,无,2\n";
   struct Started {
     std::optional<int64_t> fallback;
-    vector<ImportRow> rows;
+    library::ImportRows rows;
     library::CategorySnapshot snapshot;
   };
   struct Case {
@@ -359,10 +397,13 @@ TEST(LibraryImport, StepsOfTheTile) {
     std::optional<string> chosen, file;
     bool answer;
     vector<string> seen;
+    bool too_large = false;
   };
   const Case cases[] = {
       {"a cancel is silent", std::nullopt, file, true, {"open "}},
       {"a file that cannot be read", "a.csv", std::nullopt, true, {"open ", "read a.csv", "warn 读取文件失败"}},
+      {"a file too large to be read", "a.csv", std::nullopt, true,
+       {"open ", "read a.csv", "warn 文件过大（超过 50 MB），请拆分后再导入"}, true},
       {"a bad JSON file", "a.json", "{", true, {"open ", "read a.json", "warn JSON 格式不正确"}},
       {"a garbled file", "a.csv", "h\n\xC4\xE3\xFF", true,
        {"open ", "read a.csv", "warn 文件内容疑似乱码（编码异常）"}},
@@ -378,6 +419,7 @@ TEST(LibraryImport, StepsOfTheTile) {
     Steps s;
     s.chosen = c.chosen;
     s.file = c.file;
+    s.too_large = c.too_large;
     s.answer = c.answer;
     library::PanelModel m = small_library();
     // A pull lands while the question is open: the worker gets the categories it brought.
@@ -386,7 +428,7 @@ TEST(LibraryImport, StepsOfTheTile) {
                                m.groups);
     };
     std::optional<Started> started;
-    library::import_scripts_file(m, s.import_routines([&](std::optional<int64_t> fallback, vector<ImportRow> rows,
+    library::import_scripts_file(m, s.import_routines([&](std::optional<int64_t> fallback, library::ImportRows rows,
                                                           library::CategorySnapshot snapshot) {
       s.seen.push_back("start");
       started = Started{fallback, std::move(rows), std::move(snapshot)};

@@ -154,6 +154,16 @@ TEST(ScriptFiles, ImportStepsOnTheSystem) {
   write_bytes(gbk, "h\n" + to_gbk("问候,组,售前,您好") + "\n" + to_gbk("退款,组,售后,请稍等"));
   const fs::path garbled = dir.path / L"乱码.csv";
   write_bytes(garbled, "\xEF\xBB\xBFh\n\xC4\xE3,g,c,d");
+  // One byte above the limit, and none of it written: the size alone refuses it.
+  const fs::path big = dir.path / L"很大.csv";
+  {
+    HANDLE f = CreateFileW(big.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER size{};
+    size.QuadPart = static_cast<LONGLONG>(library::kImportFileLimit + 1);
+    EXPECT_TRUE(SetFilePointerEx(f, size, nullptr, FILE_BEGIN) && SetEndOfFile(f));
+    CloseHandle(f);
+  }
   struct Case {
     const char* why;
     std::optional<fs::path> chosen;
@@ -166,6 +176,7 @@ TEST(ScriptFiles, ImportStepsOnTheSystem) {
       {"a cancel: silence", std::nullopt, panel::box::kAnswerYes, {}, false},
       {"a missing file", dir.path / L"没有.csv", panel::box::kAnswerYes, {kWarn + "读取文件失败"}, false},
       {"a garbled file", garbled, panel::box::kAnswerYes, {kWarn + "文件内容疑似乱码（编码异常）"}, false},
+      {"a file above 50 MB", big, panel::box::kAnswerYes, {kWarn + "文件过大（超过 50 MB），请拆分后再导入"}, false},
       {"No", gbk, panel::box::kAnswerNo, {ask + "导入 2 条话术到云端？"}, false},
       {"Yes", gbk, panel::box::kAnswerYes, {ask + "导入 2 条话术到云端？"}, true},
   };
@@ -178,8 +189,8 @@ TEST(ScriptFiles, ImportStepsOnTheSystem) {
     library::ImportRoutines r = app::import_routines();
     r.file_dialog = rec.dialog();
     r.toast = rec.toast();
-    vector<library::ImportRow> rows;
-    r.start = [&](std::optional<int64_t>, vector<library::ImportRow> given, library::CategorySnapshot) {
+    library::ImportRows rows;
+    r.start = [&](std::optional<int64_t>, library::ImportRows given, library::CategorySnapshot) {
       rec.seen.push_back("start");
       rows = std::move(given);
     };
