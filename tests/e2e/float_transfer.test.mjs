@@ -1,10 +1,13 @@
 // Export, import and clear-all of the panel page in Chromium, under the stand-in interface
 // (which captures `export_file`) and against the cloud stand-in: the export's outcomes, a round
 // trip of a library with every awkward kind of text, an import that holds the sync off until
-// its last write and syncs once after, a failure part-way, refused files, a closing sync that
-// fails, and clear-all with its confirmation.
+// its last write and syncs once after, a failure part-way, refused files (one by its size alone),
+// a closing sync that fails, and clear-all with its confirmation.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
 import { openFloat, fromPage, openSynced, toastText } from './lib/float-page.mjs';
 import { startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
@@ -40,11 +43,16 @@ const serverLib = async (acc) => ({
 });
 
 
-// Chooses a file in the hidden field as the user would and waits for the import's last toast.
+// Chooses a file in the hidden field as the user would and waits for the import's last toast;
+// `content` is the file's text or bytes, or { path } of a file on disk.
 async function importThrough(page, name, content) {
-  const buffer = Buffer.isBuffer(content) ? content : Buffer.from(content, 'utf8');
   await page.evaluate(() => { window.__importDone = false; __ui.toast.showToast(''); });
-  await page.setInputFiles('#importFileInput', { name, mimeType: 'text/plain', buffer });
+  if (content.path) {
+    await page.setInputFiles('#importFileInput', content.path);
+  } else {
+    const buffer = Buffer.isBuffer(content) ? content : Buffer.from(content, 'utf8');
+    await page.setInputFiles('#importFileInput', { name, mimeType: 'text/plain', buffer });
+  }
   assert.equal(await page.$eval('#importFileInput', (f) => f.value), '', 'the field is emptied at once');
   return waitFor(async () => {
     const text = await toastText(page);
@@ -223,7 +231,13 @@ test('imports that fail', async (t) => {
   await t.test('refused files send nothing', async () => {
     const gbkGarbage = Buffer.from([0x80, 0xff, 0xfe, 0x00, 0x41, 0x2c, 0x42]);
     const utf16 = Buffer.concat([Buffer.from([0xff, 0xfe]), Buffer.from('标题,一级导航,二级分类,内容\r\n问候,,售后,您好\r\n', 'utf16le')]);
+    // One byte above the limit and none of it written: read, it would be refused as garbled.
+    const big = path.join(fs.mkdtempSync(path.join(os.tmpdir(), 'velmarinth-import-')), '很大.csv');
+    fs.closeSync(fs.openSync(big, 'w'));
+    fs.truncateSync(big, 50 * 1024 * 1024 + 1);
+    t.after(() => fs.rmSync(path.dirname(big), { recursive: true, force: true }));
     const cases = [
+      ['很大.csv', { path: big }, '导入失败：文件过大（超过 50 MB），请拆分后再导入'],
       ['a.json', '{"list": []}', '导入失败：格式不正确：缺少 templates'],
       ['a.json', '{bad', '导入失败：JSON 格式不正确'],
       ['a.csv', '标题,一级导航,二级分类,内容\n', '导入失败：没有可导入的行'],

@@ -1,5 +1,5 @@
-// What an import reads and sends, as plain data: the file's bytes as text, the check for a
-// wrong decoding, the rows of a JSON or CSV file, the category table with the names to create,
+// What an import reads and sends, as plain data: the bound on a file's size, the file's bytes as
+// text, the check for a wrong decoding, the rows of a JSON or CSV file, the category table with the names to create,
 // the batches with their fallback and duplicate counts, and the closing toasts of import and
 // clear-all. The views read the file and send the requests.
 import { parseCSVRecords } from './csv.js';
@@ -8,8 +8,11 @@ export const DEFAULT_CAT = '导入的话术';
 export const EMPTY_CAT_NAMES = Object.freeze(['未分类', '(无)', '无', '']);
 export const BATCH_SIZE = 500;
 export const UNTITLED = '未命名';
+// A file above this is refused before any of it is read.
+export const IMPORT_FILE_LIMIT = 50 * 1024 * 1024;
 
 export const IMPORT_TEXT = Object.freeze({
+  tooLarge: '文件过大（超过 50 MB），请拆分后再导入',
   badJson: 'JSON 格式不正确',
   noTemplates: '格式不正确：缺少 templates',
   garbledJson: '文件内容疑似乱码（编码异常）',
@@ -18,6 +21,11 @@ export const IMPORT_TEXT = Object.freeze({
   failed: (text) => '导入失败：' + text,
   refreshFailed: (text) => '；本地刷新失败：' + text,
 });
+
+// Throws with the user's text when a file of `size` bytes is not to be read at all.
+export function checkImportSize(size) {
+  if (size > IMPORT_FILE_LIMIT) throw fail(IMPORT_TEXT.tooLarge);
+}
 
 const bytesOf = (buf) => (buf instanceof Uint8Array ? buf : new Uint8Array(buf));
 

@@ -6,7 +6,8 @@ import { exportCSV } from '../lib/csv.js';
 import { createGate } from '../lib/gate.js';
 import { serverId } from '../lib/ids.js';
 import {
-  BULK_BUSY, IMPORT_TEXT, bulkCounts, categoriesToCreate, categoryTable, clearAllToast, decodeBuffer, importRows, importToast, planBatches,
+  BULK_BUSY, IMPORT_TEXT, bulkCounts, categoriesToCreate, categoryTable, checkImportSize, clearAllToast, decodeBuffer, importRows, importToast,
+  planBatches,
 } from '../lib/transfer.js';
 import { cloud, sync, syncDroppingLocal, syncFromCloud } from './cloud.js';
 import { showConfirm } from './confirm.js';
@@ -71,6 +72,8 @@ async function importFileNow(file) {
   let locked = false;
   let wrote = false;
   try {
+    // By its size alone, before any of it is read.
+    checkImportSize(file.size);
     const text = decodeBuffer(await file.arrayBuffer());
     const rows = importRows(file.name, text);
     sync.setBulk(true);

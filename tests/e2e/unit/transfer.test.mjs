@@ -5,7 +5,8 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { exportCSV, parseCSVRecords } from '../../../ui/lib/csv.js';
 import {
-  DEFAULT_CAT, bulkCounts, categoriesToCreate, categoryTable, clearAllToast, decodeBuffer, importRows, importToast,
+  DEFAULT_CAT, IMPORT_FILE_LIMIT, bulkCounts, categoriesToCreate, categoryTable, checkImportSize, clearAllToast, decodeBuffer,
+  importRows, importToast,
   isGarbled, planBatches,
 } from '../../../ui/lib/transfer.js';
 
@@ -62,6 +63,12 @@ test('signs of a wrong decoding, and texts that pass', () => {
     ['坏\uFFFD字', true], ['a\u0000b', true], ['锟斤拷', true], ['锟斤', true], ['烫烫烫', true], ['屯屯', true],
   ];
   for (const [s, want] of cases) assert.equal(isGarbled(s), want, JSON.stringify(s));
+});
+
+test('a file above 50 MB is refused by its size', () => {
+  for (const size of [0, 1, IMPORT_FILE_LIMIT]) assert.doesNotThrow(() => checkImportSize(size), String(size));
+  assert.equal(IMPORT_FILE_LIMIT, 50 * 1024 * 1024);
+  assert.throws(() => checkImportSize(IMPORT_FILE_LIMIT + 1), { message: '文件过大（超过 50 MB），请拆分后再导入' });
 });
 
 test('a file\'s bytes become text', () => {
