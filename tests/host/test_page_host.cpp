@@ -261,21 +261,35 @@ TEST_F(HostFixture, RefusesABodyBeforeReadingIt) {
   EXPECT_TRUE(calls.empty());
 }
 
-TEST(PageHostLimits, ABodyWithoutALengthIsBoundedAsItArrives) {
+// A host of limits of the test's own, with one window, that counts the calls it takes.
+struct LimitedHost {
   shell::PageHost host;
   std::atomic<int> calls{0};
-  std::string error;
-  shell::PageHostOptions options;
-  options.port = 0;
-  options.call_body_limit = 1000;
-  ASSERT_TRUE(host.start(kAssets, [&](const std::string&, const std::string&, const json&) {
-    ++calls;
-    return shell::PageInvokeResult{true, json("ok")};
-  }, error, options)) << error;
-  const std::string url = host.open_window("float", "float.html");
-  const std::string secret = url.substr(url.find("/__w/") + 5, 16 * 4);
+  std::string secret;
+  bool started = false;
 
-  httplib::Client c("127.0.0.1", host.port());
+  explicit LimitedHost(shell::PageHostOptions options) {
+    std::string error;
+    options.port = 0;
+    started = host.start(kAssets, [this](const std::string&, const std::string&, const json&) {
+      ++calls;
+      return shell::PageInvokeResult{true, json("ok")};
+    }, error, options);
+    const std::string url = host.open_window("float", "float.html");
+    const auto at = url.find("/__w/") + 5;
+    secret = url.substr(at, url.find('/', at) - at);
+  }
+};
+
+TEST(PageHostLimits, ABodyWithoutALengthIsBoundedAsItArrives) {
+  shell::PageHostOptions options;
+  options.call_body_limit = 1000;
+  LimitedHost limited(options);
+  ASSERT_TRUE(limited.started);
+  const std::string& secret = limited.secret;
+  std::atomic<int>& calls = limited.calls;
+
+  httplib::Client c("127.0.0.1", limited.host.port());
   c.set_read_timeout(10, 0);
   for (const auto& [padding, status] : {std::pair{900, 200}, std::pair{1100, 413}}) {
     SCOPED_TRACE(padding);
@@ -328,19 +342,13 @@ TEST_F(HostFixture, SlowConnectionsHoldNoWorker) {
 }
 
 TEST(PageHostLimits, SlowHeadsAndBodiesAreCutAtTheirDeadlines) {
-  shell::PageHost host;
-  std::atomic<int> calls{0};
-  std::string error;
   shell::PageHostOptions options;
-  options.port = 0;
   options.head_deadline = std::chrono::milliseconds(300);
   options.body_deadline = std::chrono::milliseconds(300);
-  ASSERT_TRUE(host.start(kAssets, [&](const std::string&, const std::string&, const json&) {
-    ++calls;
-    return shell::PageInvokeResult{true, json("ok")};
-  }, error, options)) << error;
-  const std::string url = host.open_window("float", "float.html");
-  const std::string secret = url.substr(url.find("/__w/") + 5, 16 * 4);
+  LimitedHost limited(options);
+  ASSERT_TRUE(limited.started);
+  shell::PageHost& host = limited.host;
+  const std::string& secret = limited.secret;
   const std::string host_line = "Host: 127.0.0.1:" + std::to_string(host.port()) + "\r\n";
 
   RawConnection silent(host.port());
@@ -354,7 +362,7 @@ TEST(PageHostLimits, SlowHeadsAndBodiesAreCutAtTheirDeadlines) {
   EXPECT_EQ(silent.answer(), "");
   EXPECT_EQ(half_head.answer(), "");
   EXPECT_TRUE(half_body.answer().starts_with("HTTP/1.1 400 "));
-  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(limited.calls, 0);
 }
 
 TEST_F(HostFixture, ClosedWindowLosesItsSecret) {

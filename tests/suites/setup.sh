@@ -71,9 +71,13 @@ EOF
 echo 'deb http://ignored.example/debian bookworm main' > "$etc/sources.list.d/old.list.disabled"
 cp -a "$etc" "$work/etc-before"
 
+# derive APT_ETC OUT: the status of source-lists, its message in OUT.err
+derive() {
+  if "$lists" "$1" "$2" 2> "$2.err"; then echo 0; else echo $?; fi
+}
+
 out="$work/out"
-if "$lists" "$etc" "$out" 2> "$work/err"; then status=0; else status=$?; fi
-check "status" 0 "$status"
+check "status" 0 "$(derive "$etc" "$out")"
 check "one-line entries: each binary source as a source entry, options kept" \
 "deb-src http://archive.example/debian bookworm main contrib
 deb-src [signed-by=/usr/share/keyrings/a.gpg arch=amd64] http://mirror.example/debian bookworm-updates main
@@ -101,10 +105,9 @@ check "the machine's own files are left as they were" "" "$(diff -r "$etc" "$wor
 empty="$work/empty"
 mkdir -p "$empty/sources.list.d"
 echo '# nothing' > "$empty/sources.list"
-if "$lists" "$empty" "$work/out2" 2> "$work/err2"; then status=0; else status=$?; fi
-check "no source: fails" 1 "$status"
+check "no source: fails" 1 "$(derive "$empty" "$work/out2")"
 check "no source: the reason" "source-lists: no enabled binary package source in $empty/sources.list or $empty/sources.list.d" \
-  "$(cat "$work/err2")"
+  "$(cat "$work/out2.err")"
 
 echo "setup: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
