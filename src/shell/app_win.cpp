@@ -10,6 +10,7 @@
 #include "common/text_win.h"
 #include "config/identity.h"
 #include "shell/app_internal_win.h"
+#include "shell/notify_area.h"
 
 namespace shell {
 
@@ -59,6 +60,7 @@ void request_exit_on_loop(App& app, std::optional<int> code) {
   RunEvent end{RunEventKind::Exit, code, false};
   if (app.on_run_event) app.on_run_event(app, end);
   app.loop_ended = true;
+  remove_tray_icons();
   PostQuitMessage(code.value_or(0));
 }
 
@@ -194,6 +196,7 @@ void stop_pages(App& app) { app.pages.stop(); }
 
 void exit(App& app, int code) {
   if (app.loop_ended || !PostMessageW(app.loop_window, WM_SHELL_EXIT, static_cast<WPARAM>(code), 0)) {
+    remove_tray_icons();
     std::fflush(stderr);
     ExitProcess(static_cast<UINT>(code));
   }

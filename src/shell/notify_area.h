@@ -61,4 +61,9 @@ void set_tray_menu_handler(std::function<void(std::string_view id)> handler);
 // broadcast without waiting.
 void broadcast_taskbar_created();
 
+// Takes every icon out of the notification area, on the way out of the program: an icon left
+// there outlives the process until the pointer passes over it. Any thread; a second call does
+// nothing, and a new taskbar gets none of them back.
+void remove_tray_icons();
+
 }  // namespace shell

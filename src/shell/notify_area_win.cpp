@@ -23,6 +23,7 @@ struct TrayIcon {
   bool menu_on_left_click = true;
   std::function<void(const TrayEvent&)> on_event;
   vel::UniqueMenu menu;
+  bool shown = true;  // in the notification area; false once removed on the way out
 };
 
 namespace {
@@ -121,7 +122,8 @@ LRESULT CALLBACK tray_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     std::vector<TrayIcon*> icons;
     {
       std::lock_guard guard(g_lock);
-      for (auto& icon : g_icons) icons.push_back(icon.get());
+      for (auto& icon : g_icons)
+        if (icon->shown) icons.push_back(icon.get());
     }
     for (TrayIcon* icon : icons) {
       NOTIFYICONDATAW nid = icon_data(*icon);
@@ -258,6 +260,19 @@ bool attach_tray_menu(TrayIcon& icon, TrayMenu menu) {
 void set_tray_menu_handler(std::function<void(std::string_view id)> handler) {
   std::lock_guard guard(g_lock);
   g_menu_handler = std::move(handler);
+}
+
+void remove_tray_icons() {
+  std::lock_guard guard(g_lock);
+  for (auto& icon : g_icons) {
+    if (!icon->shown) continue;
+    icon->shown = false;
+    NOTIFYICONDATAW nid{};
+    nid.cbSize = sizeof(nid);
+    nid.hWnd = g_window;
+    nid.uID = icon->number;
+    Shell_NotifyIconW(NIM_DELETE, &nid);
+  }
 }
 
 void broadcast_taskbar_created() {

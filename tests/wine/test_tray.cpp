@@ -1,7 +1,7 @@
 // The tray on real Win32: clicks and menu choices arrive through the tray window's callback
 // message and its popup menu, and do what the tray's rules say to the flags, the ball and the
 // main UI's routines; a page's call waits while the menu is open; a re-created taskbar gets the
-// icon back.
+// icon back; and the real program takes its icon out of the notification area on either way out.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -17,6 +17,7 @@
 #include "shell/app_internal_win.h"
 #include "wine/capture.h"
 #include "wine/page_channel.h"
+#include "wine/program_fixture.h"
 #include "wine/shell_fixture.h"
 #include "wine/tray_menu.h"
 #include "docking/panel_flags.h"
@@ -240,6 +241,47 @@ TEST_F(TrayFixture, ANewTaskbarGetsTheIconBack) {
   SendMessageW(tray, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
   EXPECT_TRUE(Shell_NotifyIconW(NIM_DELETE, &nid));
   EXPECT_FALSE(Shell_NotifyIconW(NIM_DELETE, &nid));
+}
+
+// Whether the notification area still holds the icon of that window and number: changing none of
+// its members succeeds only for an icon that is there.
+bool icon_shown(HWND owner, UINT number) {
+  NOTIFYICONDATAW nid{};
+  nid.cbSize = sizeof(nid);
+  nid.hWnd = owner;
+  nid.uID = number;
+  return Shell_NotifyIconW(NIM_MODIFY, &nid) != FALSE;
+}
+
+TEST(ProgramTray, TheIconGoesWithTheProgramOnEitherWayOut) {
+  struct Case {
+    const char* name;
+    bool from_menu;  // "退出" in the tray's menu, else the page command exit_app
+  };
+  const Case cases[] = {{"退出", true}, {"exit_app", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    forget_saved_session();
+    ProgramRun run;
+    ASSERT_TRUE(run.started);
+    const auto url = run.page_url("login");
+    ASSERT_TRUE(url) << run.err_text();
+    ASSERT_TRUE(run.wait_for("setup：托盘/吸附就绪")) << run.err_text();
+    const auto trays = windows_of_class(shell::kTrayWindowClass, run.pi.dwProcessId);
+    ASSERT_EQ(trays.size(), 1u);
+    const HWND tray = trays.front();
+    EXPECT_TRUE(icon_shown(tray, 1)) << "the program's icon while it runs";
+
+    if (c.from_menu) {
+      HWND menu = open_tray_menu(tray);
+      ASSERT_NE(menu, nullptr);
+      press_keys(menu, {VK_UP, VK_RETURN});  // the last item
+    } else {
+      invoke_page(page_address(*url), {{"cmd", "exit_app"}});
+    }
+    ASSERT_EQ(run.wait_exit(), 0u) << run.err_text();
+    EXPECT_FALSE(icon_shown(tray, 1)) << "an icon left behind by the ended program";
+  }
 }
 
 }  // namespace
