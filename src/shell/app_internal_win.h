@@ -21,6 +21,7 @@ struct WindowRecord {
   HWND hwnd = nullptr;
   WebWindowOptions options;
   WebWindowHooks hooks;
+  bool page_pending = false;  // the page has not been opened yet: it opens at the first show
 };
 
 // A task posted to the loop by another thread, which waits on `done`.

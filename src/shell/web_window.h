@@ -34,6 +34,11 @@ struct WindowResult {
   bool ok() const { return !error; }
 };
 
+// A window's page is opened (given its secret and handed to whatever renders pages) when the
+// window is first shown, however that happens, or when its owner asks for it ahead of the show:
+// a window built hidden, as the panel's pre-warm builds it, opens none. Opening it here when it
+// was opened already does nothing.
+WindowResult open_window_page(App& app, std::string_view label);
 WindowResult show_window(App& app, std::string_view label);  // without activating it
 WindowResult hide_window(App& app, std::string_view label);
 WindowResult destroy_window(App& app, std::string_view label);

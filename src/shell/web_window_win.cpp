@@ -11,6 +11,12 @@ namespace shell {
 
 namespace {
 
+void open_pending_page(App& app, const std::string& label, WindowRecord& rec) {
+  if (!rec.page_pending) return;
+  rec.page_pending = false;
+  open_page(rec.options, app.pages.open_window(label, rec.options.page));
+}
+
 LRESULT CALLBACK web_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_NCCREATE) {
     auto* cs = reinterpret_cast<CREATESTRUCTW*>(lp);
@@ -33,6 +39,16 @@ LRESULT CALLBACK web_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         if (rec.options.min_inner_width > 0) mmi->ptMinTrackSize.x = r.right - r.left;
         if (rec.options.min_inner_height > 0) mmi->ptMinTrackSize.y = r.bottom - r.top;
         return 0;
+      }
+      break;
+    }
+    case WM_WINDOWPOSCHANGED: {
+      // Every way of showing the window passes here (ShowWindow, SetWindowPos from any thread).
+      if (!app || !(reinterpret_cast<const WINDOWPOS*>(lp)->flags & SWP_SHOWWINDOW)) break;
+      for (auto& [label, rec] : app->windows) {
+        if (rec.hwnd != hwnd) continue;
+        open_pending_page(*app, label, rec);
+        break;
       }
       break;
     }
@@ -156,10 +172,11 @@ std::optional<std::string> build_window(App& app, const WebWindowOptions& o, Web
       result = "cannot create the window `" + o.label + "`: " + vel::win_error_text(GetLastError());
       return;
     }
-    app.windows[o.label].hwnd = hwnd;
+    WindowRecord& rec = app.windows[o.label];
+    rec.hwnd = hwnd;
+    rec.page_pending = !o.page.empty();
     DragAcceptFiles(hwnd, FALSE);
     if (o.visible) ShowWindow(hwnd, SW_SHOW);
-    if (!o.page.empty()) open_page(o, app.pages.open_window(o.label, o.page));
   });
   if (!ran) return std::string("the event loop has ended");
   return result;
@@ -167,6 +184,14 @@ std::optional<std::string> build_window(App& app, const WebWindowOptions& o, Web
 
 bool window_exists(App& app, std::string_view label) {
   return with_window(app, label, [](HWND) {});
+}
+
+WindowResult open_window_page(App& app, std::string_view label) {
+  return operate(app, label, [&app, key = std::string(label)](HWND) -> std::optional<std::string> {
+    auto it = app.windows.find(key);
+    open_pending_page(app, it->first, it->second);
+    return std::nullopt;
+  });
 }
 
 WindowResult show_window(App& app, std::string_view label) {

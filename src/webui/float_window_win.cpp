@@ -148,6 +148,9 @@ void show_main_window_worker(shell::App& app, bool focus) {
     vel::log_line("[float] 主界面已重建（之前为省内存卸载过）");
   }
 
+  // The page of a window pre-warmed hidden opens now, so that it can load while the wait for it
+  // runs.
+  shell::open_window_page(app, kFloat);
   const auto deadline = clock().now() + (focus ? milliseconds(4000) : milliseconds(800));
   bool ready = false;
   while (true) {

@@ -1,19 +1,25 @@
 // The real program under Wine: its start-up lines, the UI-mode line, staying alive with no
-// window, handing its pages to an app-window opener, and ending with the code of an exit
-// request made through a page.
+// window, handing its pages to an app-window opener (the pre-warmed panel's only once it is
+// shown), ending with the code of an exit request made through a page, and a page call's body
+// refused from its head alone, the program's memory untouched.
 #include <windows.h>
+#include <psapi.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "shell/notify_area.h"
 #include "wine/page_channel.h"
 #include "wine/program_fixture.h"
+#include "wine/tray_menu.h"
 
 namespace {
 
@@ -81,7 +87,7 @@ TEST(ProgramStart, PagesOpenInAppWindowsSizedLikeTheirWebWindows) {
   struct Case { const char* name; bool saved_session; const char* page; const char* size; };
   const Case cases[] = {
       {"logged out: the log-in window", false, "login.html", "--window-size=360,480"},
-      {"a saved session: the pre-warmed panel", true, "float.html", "--window-size=380,680"},
+      {"a saved session: the pre-warmed panel, once shown", true, "float.html", "--window-size=380,680"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,6 +106,15 @@ TEST(ProgramStart, PagesOpenInAppWindowsSizedLikeTheirWebWindows) {
         {L"VEL_RECORD_ARGS", std::wstring(record.begin(), record.end())},
         {L"VELMARINTH_API", L"http://127.0.0.1:9/api"}});
     ASSERT_TRUE(run.started);
+    // The panel pre-warmed for a saved session opens its page once it is shown: by the tray's
+    // click, which the session (kept while the server cannot be reached) makes a show.
+    if (c.saved_session) {
+      ASSERT_TRUE(run.wait_for("[float] 主界面已预热（隐藏待命，展开零等待）")) << run.err_text();
+      ASSERT_TRUE(run.wait_for("setup：托盘/吸附就绪")) << run.err_text();
+      const auto trays = testing_support::windows_of_class(shell::kTrayWindowClass, run.pi.dwProcessId);
+      ASSERT_EQ(trays.size(), 1u);
+      testing_support::post_tray_mouse(trays.front(), WM_LBUTTONUP);
+    }
 
     // One engine start per page: its arguments, then "--end".
     std::vector<std::string> args;
@@ -120,8 +135,7 @@ TEST(ProgramStart, PagesOpenInAppWindowsSizedLikeTheirWebWindows) {
     ASSERT_TRUE(args[0].starts_with("--app=http://127.0.0.1:")) << args[0];
     EXPECT_EQ(args[1], c.size);
 
-    // The address is the live page of that window: it reaches the program. (The panel of the
-    // saved session goes again at once: its check finds no server, so the log-in window follows.)
+    // The address is the live page of that window: it reaches the program.
     if (!c.saved_session) {
       auto v = invoke_page(page_address(args[0].substr(6)), {{"cmd", "app_version"}});
       ASSERT_TRUE(v);
@@ -130,6 +144,98 @@ TEST(ProgramStart, PagesOpenInAppWindowsSizedLikeTheirWebWindows) {
     testing_support::forget_saved_session();
     std::filesystem::remove(record_file, ec);
   }
+}
+
+// The hidden panel a saved session pre-warms at start opens no page (no browser tab, no address
+// with its secret in a browser's history) until something shows it.
+TEST(ProgramStart, APreWarmedPanelOpensNoPageUntilItIsShown) {
+  testing_support::forget_saved_session();
+  std::filesystem::create_directories(testing_support::session_file().parent_path());
+  std::ofstream(testing_support::session_file(), std::ios::binary) << R"({"token":"saved","user":""})";
+  // No server: the check fails, the log-in window opens and the session is kept.
+  ProgramRun run(testing_support::EnvOverrides{{L"VELMARINTH_API", L"http://127.0.0.1:9/api"}});
+  ASSERT_TRUE(run.started);
+  ASSERT_TRUE(run.wait_for("[float] 主界面已预热（隐藏待命，展开零等待）")) << run.err_text();
+  ASSERT_TRUE(run.page_url("login")) << run.err_text();
+  // The build that logged its line would have handed the page on before it.
+  EXPECT_EQ(testing_support::read_shared(run.pages_path).find("float\t"), std::string::npos)
+      << testing_support::read_shared(run.pages_path);
+
+  const auto trays = testing_support::windows_of_class(shell::kTrayWindowClass, run.pi.dwProcessId);
+  ASSERT_EQ(trays.size(), 1u);
+  testing_support::post_tray_mouse(trays.front(), WM_LBUTTONUP);
+  const auto url = run.page_url("float");
+  ASSERT_TRUE(url) << run.err_text();
+  auto v = invoke_page(page_address(*url), {{"cmd", "app_version"}});
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->status, 200) << "the page opened at the show is the window's live page";
+  testing_support::forget_saved_session();
+}
+
+// The highest resident size the process has had so far.
+size_t peak_resident(HANDLE process) {
+  PROCESS_MEMORY_COUNTERS counters{};
+  counters.cb = sizeof(counters);
+  return GetProcessMemoryInfo(process, &counters, sizeof(counters)) ? counters.PeakWorkingSetSize : 0;
+}
+
+// A local process that knows the page port but not a window's secret sends a call of 300 MB: the
+// program answers from the head and never takes the body in.
+TEST(ProgramStart, AStrangersHugeCallIsRefusedBeforeItsBodyIsRead) {
+  testing_support::forget_saved_session();
+  ProgramRun run(testing_support::EnvOverrides{});
+  ASSERT_TRUE(run.started);
+  const auto url = run.page_url("login");
+  ASSERT_TRUE(url) << run.err_text();
+  ASSERT_TRUE(run.wait_for("[auth] 登录窗已重建并显示")) << run.err_text();
+  const PageAddress page = page_address(*url);
+  const size_t before = peak_resident(run.pi.hProcess);
+  ASSERT_GT(before, 0u);
+
+  SOCKET sock = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  ASSERT_NE(sock, INVALID_SOCKET);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(static_cast<u_short>(page.port));
+  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
+  DWORD limit = 20000;  // no read of this test waits for ever
+  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
+  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
+  constexpr size_t kBody = 300u * 1024 * 1024;
+  const std::string head = "POST /__shell/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(page.port) +
+                           "\r\nX-Shell-Secret: " + std::string(page.secret.size(), '0') +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n";
+  ASSERT_EQ(send(sock, head.data(), static_cast<int>(head.size()), 0), static_cast<int>(head.size()));
+  // The body goes on its own thread, as fast as the program takes it, until it is all sent or the
+  // program has closed the connection.
+  std::atomic<size_t> sent{0};
+  std::thread sender([&] {
+    const std::string chunk(1024 * 1024, '[');
+    while (sent < kBody) {
+      const int n = send(sock, chunk.data(), static_cast<int>(chunk.size()), 0);
+      if (n <= 0) break;
+      sent += static_cast<size_t>(n);
+    }
+  });
+  std::string answer;
+  char buf[4096];
+  while (answer.find("\r\n") == std::string::npos) {
+    const int n = recv(sock, buf, sizeof(buf), 0);
+    if (n <= 0) break;
+    answer.append(buf, static_cast<size_t>(n));
+  }
+  sender.join();
+  closesocket(sock);
+  EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 ")) << answer.substr(0, 80);
+  EXPECT_LT(sent.load(), kBody) << "the program took in the whole body";
+  const size_t after = peak_resident(run.pi.hProcess);
+  EXPECT_LT(after - before, 32u * 1024 * 1024) << "the peak grew from " << before << " to " << after;
+
+  // A call with the window's secret still works.
+  auto v = invoke_page(page, {{"cmd", "app_version"}});
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->status, 200);
 }
 
 TEST(ProgramStart, ExitAppEndsWithZero) {
