@@ -109,6 +109,34 @@ class TemplatesReader final : public nlohmann::json_sax<nlohmann::json> {
 
 }  // namespace
 
+namespace {
+
+// A length in 7-bit groups, the lowest first; every byte but the last has its top bit set.
+void put_length(std::string& out, uint64_t n) {
+  while (n >= 0x80) {
+    out.push_back(static_cast<char>(0x80 | (n & 0x7F)));
+    n >>= 7;
+  }
+  out.push_back(static_cast<char>(n));
+}
+
+uint64_t take_length(std::string_view data, size_t& at) {
+  uint64_t n = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<unsigned char>(data[at++]);
+    n |= static_cast<uint64_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return n;
+  }
+}
+
+std::string_view take_text(std::string_view data, size_t& at, uint64_t length) {
+  const std::string_view text = data.substr(at, length);
+  at += length;
+  return text;
+}
+
+}  // namespace
+
 ImportRows::ImportRows(std::initializer_list<ImportRow> rows) {
   for (const ImportRow& row : rows) push_back(row);
 }
@@ -118,46 +146,62 @@ ImportRows::ImportRows(const std::vector<ImportRow>& rows) {
 }
 
 void ImportRows::push_back(std::string_view title, std::string_view content, std::string_view category_name) {
-  for (const std::string_view part : {title, content, category_name}) {
-    text_ += part;
-    ends_.push_back(static_cast<uint32_t>(text_.size()));
+  // The title's length is doubled; an odd one marks the title "未命名" with no bytes of its own.
+  if (title == kUntitled) {
+    put_length(data_, 1);
+  } else {
+    put_length(data_, static_cast<uint64_t>(title.size()) << 1);
+    data_ += title;
   }
+  for (const std::string_view text : {content, category_name}) {
+    put_length(data_, text.size());
+    data_ += text;
+  }
+  ++rows_;
 }
 
-std::string_view ImportRows::part(size_t row, size_t which) const {
-  const size_t at = row * 3 + which;
-  const size_t begin = at == 0 ? 0 : ends_[at - 1];
-  return std::string_view(text_).substr(begin, ends_[at] - begin);
+ImportRows::View ImportRows::row_at(size_t& at) const {
+  View v;
+  const uint64_t title = take_length(data_, at);
+  v.title = title & 1 ? kUntitled : take_text(data_, at, title >> 1);
+  v.content = take_text(data_, at, take_length(data_, at));
+  v.category_name = take_text(data_, at, take_length(data_, at));
+  return v;
 }
 
-ImportRow ImportRows::operator[](size_t i) const {
-  return {std::string(part(i, 0)), std::string(part(i, 1)), std::string(part(i, 2))};
+ImportRow ImportRows::const_iterator::operator*() const {
+  size_t at = at_;
+  const View v = rows_->row_at(at);
+  return {std::string(v.title), std::string(v.content), std::string(v.category_name)};
+}
+
+ImportRows::const_iterator& ImportRows::const_iterator::operator++() {
+  rows_->row_at(at_);
+  return *this;
 }
 
 void ImportRows::drop_untitled() {
-  // In place, front to back: a kept row only ever moves towards the start.
-  size_t text_at = 0, rows_at = 0, begin = 0;
-  for (size_t i = 0; i < size(); ++i) {
-    const size_t end = ends_[i * 3 + 2];
-    if (ends_[i * 3] != begin) {
-      std::memmove(text_.data() + text_at, text_.data() + begin, end - begin);
-      for (size_t k = 0; k < 3; ++k) ends_[rows_at * 3 + k] = static_cast<uint32_t>(ends_[i * 3 + k] - begin + text_at);
-      text_at += end - begin;
-      ++rows_at;
-    }
-    begin = end;
+  // In place, front to back: a kept row only ever moves towards the start of the block.
+  size_t write = 0, read = 0, rows = 0;
+  while (read < data_.size()) {
+    const size_t begin = read;
+    const View v = row_at(read);
+    if (v.title.empty()) continue;
+    std::memmove(data_.data() + write, data_.data() + begin, read - begin);
+    write += read - begin;
+    ++rows;
   }
-  text_.resize(text_at);
-  ends_.resize(rows_at * 3);
-  text_.shrink_to_fit();
-  ends_.shrink_to_fit();
+  data_.resize(write);
+  data_.shrink_to_fit();
+  rows_ = rows;
 }
 
 bool ImportRows::operator==(const std::vector<ImportRow>& other) const {
-  if (other.size() != size()) return false;
-  for (size_t i = 0; i < size(); ++i) {
-    if (part(i, 0) != other[i].title || part(i, 1) != other[i].content || part(i, 2) != other[i].category_name)
-      return false;
+  if (other.size() != rows_) return false;
+  size_t at = 0;
+  for (const ImportRow& row : other) {
+    const View v = row_at(at);
+    if (v.title != row.title || v.content != row.content || v.category_name != row.category_name) return false;
   }
   return true;
 }

@@ -28,9 +28,10 @@ struct ImportRow {
   bool operator==(const ImportRow&) const = default;
 };
 
-// The rows of an import, their texts one after another in one block: a file of many small rows
-// costs little more than its own size, where three strings of their own would cost about 100
-// bytes a row. Reads as a list of ImportRow (copies).
+// The rows of an import in one block of bytes: each text after its length in as few bytes as it
+// takes, and the title "未命名" that elements without one get as a mark alone. A file of many
+// small rows so costs about its own size, where three strings of their own would cost some 100
+// bytes a row. Read in order, as a list of ImportRow (copies).
 class ImportRows {
  public:
   ImportRows() = default;
@@ -39,44 +40,43 @@ class ImportRows {
 
   void push_back(std::string_view title, std::string_view content, std::string_view category_name);
   void push_back(const ImportRow& row) { push_back(row.title, row.content, row.category_name); }
-  size_t size() const { return ends_.size() / 3; }
-  bool empty() const { return ends_.empty(); }
-  ImportRow operator[](size_t i) const;
+  size_t size() const { return rows_; }
+  bool empty() const { return rows_ == 0; }
   // The block's own memory, for the checks of what a file may cost.
-  size_t bytes() const { return text_.capacity() + ends_.capacity() * sizeof(uint32_t); }
+  size_t bytes() const { return data_.capacity(); }
   // Removes every row whose title is empty; the rest keep their order, and the block gives back
   // what it no longer needs.
   void drop_untitled();
 
+  // One row's texts, pointing into the block.
+  struct View {
+    std::string_view title, content, category_name;
+  };
   class const_iterator {
    public:
     using value_type = ImportRow;
     using difference_type = std::ptrdiff_t;
     const_iterator(const ImportRows* rows, size_t at) : rows_(rows), at_(at) {}
-    ImportRow operator*() const { return (*rows_)[at_]; }
-    const_iterator& operator++() {
-      ++at_;
-      return *this;
-    }
+    ImportRow operator*() const;
+    const_iterator& operator++();
     bool operator==(const const_iterator&) const = default;
 
    private:
     const ImportRows* rows_;
-    size_t at_;
+    size_t at_;  // the row's first byte in the block
   };
   using iterator = const_iterator;
   const_iterator begin() const { return {this, 0}; }
-  const_iterator end() const { return {this, size()}; }
+  const_iterator end() const { return {this, data_.size()}; }
 
   bool operator==(const ImportRows& other) const = default;
   bool operator==(const std::vector<ImportRow>& other) const;
 
  private:
-  std::string_view part(size_t row, size_t which) const;
-  std::string text_;
-  // Where each text ends in `text_`: three a row (title, content, category name). The reader
-  // takes no more than kImportFileLimit bytes, so the block stays far below 4 GiB.
-  std::vector<uint32_t> ends_;
+  // The row that starts at `at`, and where the next one starts.
+  View row_at(size_t& at) const;
+  std::string data_;
+  size_t rows_ = 0;
 };
 
 // A file above this is refused before any of it is read.

@@ -236,14 +236,13 @@ TEST(LibraryImport, ReadingAFileByItsPath) {
 }
 
 // A file made to cost memory: one record of millions of empty cells, or millions of rows as short
-// as a row can be. The rows cost their texts and 12 bytes each; the reading holds no more than
-// one record besides (where one string per cell made a 40 MB file of commas take 2 GB).
+// as a row can be. The rows cost about what the file holds of them; the reading holds no more
+// than one record besides (where one string per cell made a 40 MB file of commas take 2 GB).
 TEST(LibraryImport, TheRowsOfAHostileFileCostAboutItsSize) {
   struct Case {
     const char* why;
     string path, text;
     size_t rows;
-    size_t ratio;  // the rows' memory at most this many times the file's size
   };
   string tiny = "h\n", elements = R"({"templates":[)", objects = elements;
   for (int i = 0; i < 400'000; ++i) tiny += "a,,,\n";
@@ -252,18 +251,22 @@ TEST(LibraryImport, TheRowsOfAHostileFileCostAboutItsSize) {
   elements += "]}";
   objects += "]}";
   const Case cases[] = {
-      {"4 MB of commas", "x.csv", "h\n" + string(4'000'000, ','), 0, 1},
-      {"rows of one letter and three commas", "x.csv", tiny, 400'000, 3},
-      // The smallest element that gives a row ("未命名", nine bytes) is two bytes long.
-      {"a list of zeros", "x.json", elements, 500'000, 11},
-      {"a list of empty objects", "x.json", objects, 330'000, 8},
+      {"4 MB of commas", "x.csv", "h\n" + string(4'000'000, ','), 0},
+      {"rows of one letter and three commas", "x.csv", tiny, 400'000},
+      {"a list of zeros, each a row 未命名", "x.json", elements, 500'000},
+      {"a list of empty objects", "x.json", objects, 330'000},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.why);
     const library::ImportRead read = library::read_import_file(c.path, c.text, fake_gbk);
     EXPECT_EQ(read.rows.size(), c.rows);
-    EXPECT_LE(read.rows.bytes(), c.ratio * c.text.size()) << read.rows.bytes() << " bytes";
+    EXPECT_LE(read.rows.bytes(), c.text.size() * 2) << read.rows.bytes() << " bytes";
   }
+  // What the rows hold reads back whole, long texts included.
+  const string long_text(100'000, 'x');
+  const library::ImportRows rows{{"未命名", "", ""}, {"t", long_text, "c"}, {"", "", ""}};
+  EXPECT_EQ(rows, (vector<ImportRow>{{"未命名", "", ""}, {"t", long_text, "c"}, {"", "", ""}}));
+  EXPECT_NE(rows, (vector<ImportRow>{{"未命名", "", ""}, {"t", long_text, "d"}, {"", "", ""}}));
 }
 
 TEST(LibraryImport, AnExportComesBackExactly) {
