@@ -46,11 +46,11 @@ std::string make_secret() {
   return out;
 }
 
-// The server's connection queue: a connection it accepts goes to the door at once (on the
-// listener's thread, which only hands it over); the door hands complete requests to the workers.
-struct DoorQueue : httplib::TaskQueue {
-  DoorQueue(GatedServer& s, HostWorkers& w) : server(s), workers(w) {}
-  void enqueue(std::function<void()> job) override { job(); }
+// The server's connection queue, handed to the workers the host owns; the door stops first, so
+// that a connection it still held never waits for a worker that is gone.
+struct WorkerQueue : httplib::TaskQueue {
+  WorkerQueue(GatedServer& s, HostWorkers& w) : server(s), workers(w) {}
+  void enqueue(std::function<void()> job) override { workers.enqueue(std::move(job)); }
   void shutdown() override {
     server.stop_gate();
     workers.shutdown();
@@ -267,7 +267,7 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   limits.body_deadline = st->options.body_deadline;
   st->server = std::make_unique<GatedServer>(limits, [st](std::function<void()> job) { st->workers->enqueue(std::move(job)); });
   auto& srv = *st->server;
-  srv.new_task_queue = [st] { return new DoorQueue(*st->server, *st->workers); };
+  srv.new_task_queue = [st] { return new WorkerQueue(*st->server, *st->workers); };
   // The accept loop wakes once per idle interval even when nobody calls. The library's Windows
   // default is 10 ms: a hundred socket polls a second for the whole run, a large part of what the
   // idle program cost, and a thread that busy when the process ends can hang Wine's exit.

@@ -1,11 +1,11 @@
 // The page host: serves the embedded pages on 127.0.0.1 to a browser engine, installs the
 // shell's script interface in every page, carries page-command calls to the program and
 // streams events back. Each web window's page gets a secret of its own; calls without it fail.
-// A connection waits for its request's head without a worker, within a deadline, then in one
-// queue for a fixed set of workers; every answer ends its connection, so a burst is served in
-// full and slow connections hold no worker the calls need; each event stream runs on a thread of
-// its own. A call's body is read only once its window's secret and its size have passed. Every
-// HTML answer carries a content security policy.
+// Connections wait in one queue for a fixed set of workers; one whose request's head is not in at
+// once leaves its worker and waits for the head without one, within a deadline; every answer ends
+// its connection. So a burst is served in full and slow connections hold no worker the calls
+// need; each event stream runs on a thread of its own. A call's body is read only once its
+// window's secret and its size have passed. Every HTML answer carries a content security policy.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -50,8 +50,8 @@ struct PageHostOptions {
   // Origins besides the host's own that pages may connect to (the cloud server); asked for
   // every page served.
   std::function<std::vector<std::string>()> connect_origins;
-  // A request's head must have arrived this long after its connection, its body this long after
-  // a worker took it; a connection that is slower is cut.
+  // A request's head must have arrived about this long after its connection, its body this long
+  // after a worker took it; a connection that is slower is cut.
   std::chrono::milliseconds head_deadline{5'000};
   std::chrono::milliseconds body_deadline{10'000};
   size_t call_body_limit = kCallBodyLimit;

@@ -1,5 +1,5 @@
-// The door's thread, which waits on every connection at once for its head, and the stream that
-// reads a request's body against its deadline.
+// The first look at a head on a worker, the door's thread, which waits on every connection at
+// once for its head, and the stream that reads a request's body against its deadline.
 #include "shell/page_host_gate.h"
 
 #ifndef _WIN32
@@ -108,6 +108,20 @@ class DeadlineStream final : public httplib::Stream {
 
 }  // namespace
 
+HeadRead read_head_part(socket_t sock, std::string& bytes, size_t limit) {
+  const size_t before = bytes.size();
+  if (before >= limit) return HeadRead::Closed;
+  bytes.resize(before + std::min<size_t>(16 * 1024, limit - before));
+  const ssize_t n = httplib::detail::read_socket(sock, bytes.data() + before, bytes.size() - before, 0);
+  bytes.resize(before + (n > 0 ? static_cast<size_t>(n) : 0));
+  if (n <= 0) return HeadRead::Closed;
+  // The end may straddle the bytes read before.
+  const size_t from = before >= kHeadEnd.size() - 1 ? before - (kHeadEnd.size() - 1) : 0;
+  if (std::string_view(bytes).find(kHeadEnd, from) != std::string_view::npos) return HeadRead::Complete;
+  if (bytes.size() >= limit) return HeadRead::Closed;  // too long to be a head of ours
+  return HeadRead::More;
+}
+
 HeadGate::HeadGate(GateLimits limits, std::function<void(ArrivedRequest)> arrived)
     : limits_(limits), arrived_(std::move(arrived)) {}
 
@@ -116,16 +130,16 @@ HeadGate::~HeadGate() {
   if (wake_ != INVALID_SOCKET) httplib::detail::close_socket(wake_);
 }
 
-void HeadGate::admit(socket_t sock) {
+void HeadGate::admit(ArrivedRequest partial) {
   std::thread finished;
   {
     std::lock_guard g(lock_);
     if (stopping_) {
-      close_connection(sock);
+      close_connection(partial.sock);
       return;
     }
     if (wake_ == INVALID_SOCKET) wake_ = make_wake_socket();
-    admitted_.push_back({sock, Clock::now() + limits_.head_deadline, {}});
+    admitted_.push_back({partial.sock, Clock::now() + limits_.head_deadline, std::move(partial.bytes)});
     if (!running_) {
       // The thread that ended when idle is joined before a new one starts.
       finished = std::move(thread_);
@@ -166,20 +180,6 @@ void HeadGate::stop() {
 size_t HeadGate::waiting() const {
   std::lock_guard g(lock_);
   return admitted_.size() + waiting_;
-}
-
-HeadGate::Read HeadGate::read_some(Waiting& w) const {
-  // Never more than the limit in all: the door holds no more of a connection than a head.
-  const size_t before = w.bytes.size();
-  w.bytes.resize(before + std::min<size_t>(16 * 1024, limits_.head_limit - before));
-  const ssize_t n = httplib::detail::read_socket(w.sock, w.bytes.data() + before, w.bytes.size() - before, 0);
-  w.bytes.resize(before + (n > 0 ? static_cast<size_t>(n) : 0));
-  if (n <= 0) return Read::Closed;
-  // The end may straddle the bytes read before.
-  const size_t from = before >= kHeadEnd.size() - 1 ? before - (kHeadEnd.size() - 1) : 0;
-  if (std::string_view(w.bytes).find(kHeadEnd, from) != std::string_view::npos) return Read::Complete;
-  if (w.bytes.size() >= limits_.head_limit) return Read::Closed;  // too long to be a head of ours
-  return Read::More;
 }
 
 void HeadGate::run() {
@@ -234,11 +234,11 @@ void HeadGate::run() {
     still.reserve(waiting.size());
     for (size_t i = 0; i < waiting.size(); ++i) {
       Waiting& w = waiting[i];
-      Read read = Read::More;
-      if (fds[i + 1].revents) read = read_some(w);
-      if (read == Read::Complete) {
+      HeadRead read = HeadRead::More;
+      if (fds[i + 1].revents) read = read_head_part(w.sock, w.bytes, limits_.head_limit);
+      if (read == HeadRead::Complete) {
         complete.push_back({w.sock, std::move(w.bytes)});
-      } else if (read == Read::Closed || now >= w.deadline) {
+      } else if (read == HeadRead::Closed || now >= w.deadline) {
         close_connection(w.sock);
       } else {
         still.push_back(std::move(w));
@@ -266,8 +266,33 @@ GatedServer::GatedServer(GateLimits limits, std::function<void(std::function<voi
       }) {}
 
 bool GatedServer::process_and_close_socket(socket_t sock) {
-  gate_.admit(sock);
-  return true;
+  // Most heads are in at once: read here, as the worker would anyway; only a slow one goes to the
+  // door and leaves the worker free.
+  ArrivedRequest request{sock, {}};
+  const auto until = Clock::now() + limits_.head_on_worker;
+  while (true) {
+    const int wait = millis_until(until, Clock::now());
+    const ssize_t ready = httplib::detail::select_read(sock, wait / 1000, (wait % 1000) * 1000);
+    if (ready < 0) {
+      close_connection(sock);
+      return true;
+    }
+    if (ready == 0) {
+      if (Clock::now() < until) continue;  // woken early without data
+      gate_.admit(std::move(request));
+      return true;
+    }
+    switch (read_head_part(sock, request.bytes, limits_.head_limit)) {
+      case HeadRead::Complete:
+        serve(std::move(request));
+        return true;
+      case HeadRead::Closed:
+        close_connection(sock);
+        return true;
+      case HeadRead::More:
+        break;
+    }
+  }
 }
 
 void GatedServer::serve(ArrivedRequest request) {

@@ -1,7 +1,9 @@
-// The page host's door: a connection waits here, on one thread for all of them and without a
-// worker, until the head of its request has arrived, and is cut when that takes longer than the
-// head's deadline; the worker that then serves the request reads its body under a deadline of
-// its own. A slow or silent neighbour so never holds a worker that the pages' calls need.
+// The page host's door: a worker takes a new connection and reads its request's head for a
+// moment; a connection whose head is not in by then waits here instead, on one thread for all of
+// them and without a worker, until its head has arrived, and is cut when that takes longer than
+// the head's deadline. The worker that serves a request reads its body under a deadline of its
+// own. A slow or silent neighbour so holds a worker for a moment at most, never for as long as it
+// likes.
 #pragma once
 #include <httplib.h>
 
@@ -17,7 +19,10 @@
 namespace shell {
 
 struct GateLimits {
-  // From the connection's arrival to the end of its head (request line and header fields).
+  // How long a worker that takes a new connection waits for its head before leaving it to the door.
+  std::chrono::milliseconds head_on_worker{50};
+  // From the connection's arrival at the door to the end of its head (request line and header
+  // fields).
   std::chrono::milliseconds head_deadline{5'000};
   // From a worker taking the request to the end of its body.
   std::chrono::milliseconds body_deadline{10'000};
@@ -36,6 +41,12 @@ struct ArrivedRequest {
   std::string bytes;
 };
 
+// What a read of a head brought: more of it to wait for, all of it, or the end of the connection
+// (closed, failed, or longer than a head may be).
+enum class HeadRead { More, Complete, Closed };
+// Reads what the connection has now into `bytes`, never past `limit` bytes in all.
+HeadRead read_head_part(socket_t sock, std::string& bytes, size_t limit);
+
 // Collects the heads of admitted connections; hands each complete one to `arrived`, on the door's
 // thread, and closes the connections that break the limits.
 class HeadGate {
@@ -45,8 +56,8 @@ class HeadGate {
   HeadGate(const HeadGate&) = delete;
   HeadGate& operator=(const HeadGate&) = delete;
 
-  // Takes over a connection just accepted. After `stop`, closes it at once.
-  void admit(socket_t sock);
+  // Takes over a connection with the part of its head read so far. After `stop`, closes it at once.
+  void admit(ArrivedRequest partial);
   // Closes every connection still waiting and ends the thread; `arrived` is not called after it
   // returns.
   void stop();
@@ -60,9 +71,6 @@ class HeadGate {
     std::string bytes;
   };
   void run();
-  // Reads what the connection has; true when its head is complete.
-  enum class Read { More, Complete, Closed };
-  Read read_some(Waiting& w) const;
   void wake();
 
   const GateLimits limits_;
@@ -77,9 +85,10 @@ class HeadGate {
   socket_t wake_ = INVALID_SOCKET;
 };
 
-// The HTTP server with the door in front: accepted connections go to the door, and a request
-// whose head has arrived is served by `run_job` (the host's workers) with its body read under
-// the body's deadline. `stop_gate` belongs to the server's shutdown, before the workers stop.
+// The HTTP server with the door beside its workers: a worker reads a new connection's head for a
+// moment and serves it, or leaves it to the door, whose complete heads `run_job` hands back to the
+// workers; a request's body is read under the body's deadline. `stop_gate` belongs to the
+// server's shutdown, before the workers stop.
 class GatedServer final : public httplib::Server {
  public:
   GatedServer(GateLimits limits, std::function<void(std::function<void()>)> run_job);
