@@ -201,7 +201,11 @@ TEST(ProgramStart, AStrangersHugeCallIsRefusedBeforeItsBodyIsRead) {
   ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
   DWORD limit = 20000;  // no read of this test waits for ever
   setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
-  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
+  // A send the program no longer takes in ends after a pause: under Wine a send blocked on a
+  // connection the program has reset does not always fail at once. A program that read the body
+  // would not hold it up that long, and would answer a body cut short with no 403 at all.
+  DWORD pause = 3000;
+  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&pause), sizeof(pause));
   constexpr size_t kBody = 300u * 1024 * 1024;
   const std::string head = "POST /__shell/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(page.port) +
                            "\r\nX-Shell-Secret: " + std::string(page.secret.size(), '0') +
