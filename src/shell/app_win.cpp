@@ -252,6 +252,10 @@ void on_web_window_gone(App& app, HWND hwnd) {
   for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
     if (it->second.hwnd == hwnd) {
       const auto on_destroyed = std::move(it->second.hooks.on_destroyed);
+      {
+        std::lock_guard guard(app.handles_lock);
+        app.handles.erase(it->first);
+      }
       app.pages.close_window(it->first);
       app.windows.erase(it);
       if (on_destroyed) on_destroyed(app);
