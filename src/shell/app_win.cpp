@@ -143,9 +143,9 @@ App* build(Builder builder, Context context, std::string& error) {
   }
   SetWindowLongPtrW(app->loop_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app.get()));
   App* raw = app.get();
-  auto invoke = [raw](const std::string& label, const std::string& command, const nlohmann::json& args) {
+  auto invoke = [raw](const std::string& label, const std::string& command, nlohmann::json args) {
     PageReply reply = PageReply::reject("程序正在退出");
-    post_and_wait(*raw, [&] { reply = call_command(*raw, PageCall{command, args, label}); }, true);
+    post_and_wait(*raw, [&] { reply = call_command(*raw, PageCall{command, std::move(args), label}); }, true);
     return PageInvokeResult{reply.resolved, reply.value, reply.value_text};
   };
   std::string host_error;

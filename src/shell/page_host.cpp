@@ -260,7 +260,7 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
     }
     nlohmann::json args = body.value("args", nlohmann::json::object());
     if (args.is_null()) args = nlohmann::json::object();
-    const PageInvokeResult r = st->invoke(*label, body["cmd"].get<std::string>(), args);
+    const PageInvokeResult r = st->invoke(*label, body["cmd"].get<std::string>(), std::move(args));
     nlohmann::json out = r.resolved ? nlohmann::json{{"ok", true}, {"value", r.value}}
                                     : nlohmann::json{{"ok", false}, {"error", r.value}};
     res.set_header("Cache-Control", "no-store");
