@@ -135,10 +135,12 @@ std::string page_global_script(std::string_view secret) {
   }
   Object.defineProperty(window, '@G@', { configurable: false, writable: false, value: Object.freeze({
     invoke: function (name, args) {
+      // The body goes as a Blob: the engine hands a large one (a data document to save) to its
+      // network side several times faster than the same text as a string.
       return fetch('/__shell/invoke', {
         method: 'POST', cache: 'no-store', referrerPolicy: 'no-referrer',
         headers: { 'Content-Type': 'application/json', 'X-Shell-Secret': secret },
-        body: JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args })
+        body: new Blob([JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args })])
       }).then(function (r) {
         return r.json().catch(function () { throw 'HTTP ' + r.status; });
       }, function (e) { throw text(e); }).then(function (r) {
