@@ -51,14 +51,16 @@ void dock_to(shell::App& app, const chat::ChatWindowHit& chat, HWND front, DockM
   const docking::DockMove move =
       docking::plan_dock_move(*frame, offset, {outer.right - outer.left, outer.bottom - outer.top}, right_edge,
                               shell::Point{outer.left, outer.top});
-  if (move.move_to)
-    SetWindowPos(panel, nullptr, move.move_to->x, move.move_to->y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-
-  // While pinned, the panel's Z order belongs to the always-on-top setting.
-  if (shell::state<docking::TopmostState>(app).value.load()) return;
-  if (!docking::z_order_due(memory.z_order, chat::id_of(chat.window), chat::id_of(front), now)) return;
-  SetWindowPos(panel, chat.window, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
-  memory.z_order = {true, chat::id_of(chat.window), chat::id_of(front), now};
+  // Just behind the chat window; while pinned, the panel's Z order belongs to the always-on-top
+  // setting. A move and a due placement go in one call: each call costs the window's thread a
+  // whole repositioning.
+  const bool z_due = !shell::state<docking::TopmostState>(app).value.load() &&
+                     docking::z_order_due(memory.z_order, chat::id_of(chat.window), chat::id_of(front), now);
+  if (!move.move_to && !z_due) return;
+  const shell::Point to = move.move_to.value_or(shell::Point{});
+  SetWindowPos(panel, z_due ? chat.window : nullptr, to.x, to.y, 0, 0,
+               SWP_NOSIZE | SWP_NOACTIVATE | (z_due ? 0 : SWP_NOZORDER) | (move.move_to ? 0 : SWP_NOMOVE));
+  if (z_due) memory.z_order = {true, chat::id_of(chat.window), chat::id_of(front), now};
 }
 
 void run_pass(shell::App& app, docking::LoopCounters& counters, DockMemory& memory, const vel::Clock& clock) {
