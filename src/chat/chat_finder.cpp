@@ -78,23 +78,34 @@ std::optional<WindowId> choose_by_rules(const Snapshot& snapshot, uint32_t own_p
   return std::nullopt;
 }
 
-bool is_chat_target(const DesktopView& view, WindowId id) {
-  if (id == 0) return false;
-  if (view.process_of) {
-    const uint32_t pid = view.process_of(id);
-    if (pid == 0 || is_own(view, pid) || !view.is_chat_process(pid)) return false;
-  }
-  const std::optional<WindowInfo> w = view.window(id);
-  if (!w || w->iconic || is_own(view, w->pid)) return false;
-  return view.is_chat_process(w->pid) && is_usable_chat_window(*w);
-}
-
 namespace {
 
-// The search once the foreground window has been turned away: the remembered window, else the rules.
-std::optional<WindowId> find_behind_foreground(const DesktopView& view, ChatMemory& memory) {
+// The window as read when it passes the test of a chat target, else nothing.
+std::optional<WindowInfo> read_chat_target(const DesktopView& view, WindowId id) {
+  if (id == 0) return std::nullopt;
+  uint32_t pid = 0;
+  if (view.process_of) {
+    pid = view.process_of(id);
+    if (pid == 0 || is_own(view, pid) || !view.is_chat_process(pid)) return std::nullopt;
+  }
+  std::optional<WindowInfo> w = pid != 0 && view.window_of_process ? view.window_of_process(id, pid) : view.window(id);
+  if (!w || w->iconic || is_own(view, w->pid)) return std::nullopt;
+  if (!view.is_chat_process(w->pid) || !is_usable_chat_window(*w)) return std::nullopt;
+  return w;
+}
+
+// A usable chat window's frame is always one that was read.
+ChatWindowFound snappable(const WindowInfo& w, WindowId fg) { return {w.window, ChatWindowState::Snappable, w.frame, fg}; }
+
+// The search once the foreground window has been turned away: the remembered window, else the
+// rules. `frame` gets the frame of a remembered window, which is read whole.
+std::optional<WindowId> find_behind_foreground(const DesktopView& view, ChatMemory& memory,
+                                               std::optional<Frame>* frame = nullptr) {
   const WindowId last = memory.last_found.load(std::memory_order_relaxed);
-  if (is_chat_target(view, last)) return last;
+  if (const std::optional<WindowInfo> w = read_chat_target(view, last)) {
+    if (frame) *frame = w->frame;
+    return last;
+  }
 
   const std::optional<WindowId> chosen = choose_by_rules(view.snapshot(), view.own_pid);
   if (chosen) memory.last_found.store(*chosen, std::memory_order_relaxed);
@@ -102,6 +113,8 @@ std::optional<WindowId> find_behind_foreground(const DesktopView& view, ChatMemo
 }
 
 }  // namespace
+
+bool is_chat_target(const DesktopView& view, WindowId id) { return read_chat_target(view, id).has_value(); }
 
 std::optional<WindowId> find_chat_window(const DesktopView& view, ChatMemory& memory) {
   const WindowId fg = view.foreground();
@@ -114,9 +127,9 @@ std::optional<WindowId> find_chat_window(const DesktopView& view, ChatMemory& me
 
 ChatWindowFound find_chat_window_state(const DesktopView& view, ChatMemory& memory) {
   const WindowId fg = view.foreground();
-  if (is_chat_target(view, fg)) {
+  if (const std::optional<WindowInfo> w = read_chat_target(view, fg)) {
     memory.follow.store(fg, std::memory_order_relaxed);
-    return {fg, ChatWindowState::Snappable};
+    return snappable(*w, fg);
   }
 
   const WindowId followed = memory.follow.load(std::memory_order_relaxed);
@@ -124,20 +137,20 @@ ChatWindowFound find_chat_window_state(const DesktopView& view, ChatMemory& memo
     // A handle that is no longer a window is passed over and kept.
     if (const std::optional<WindowInfo> w = view.window(followed)) {
       if (view.is_chat_process(w->pid)) {
-        if (w->iconic || !w->visible) return {followed, ChatWindowState::MinimisedOrHidden};
-        if (!is_tray_helper_window(w->class_name, w->title) && is_usable_chat_window(*w))
-          return {followed, ChatWindowState::Snappable};
+        if (w->iconic || !w->visible) return {followed, ChatWindowState::MinimisedOrHidden, std::nullopt, fg};
+        if (!is_tray_helper_window(w->class_name, w->title) && is_usable_chat_window(*w)) return snappable(*w, fg);
       }
       memory.follow.store(0, std::memory_order_relaxed);
     }
   }
 
   // The foreground window was turned away above.
-  const std::optional<WindowId> found = find_behind_foreground(view, memory);
-  if (!found) return {0, ChatWindowState::NotFound};
+  std::optional<Frame> frame;
+  const std::optional<WindowId> found = find_behind_foreground(view, memory, &frame);
+  if (!found) return {0, ChatWindowState::NotFound, std::nullopt, fg};
   // Even a hidden window is followed; the next call reports it through the followed branch.
   memory.follow.store(*found, std::memory_order_relaxed);
-  return {*found, ChatWindowState::Snappable};
+  return {*found, ChatWindowState::Snappable, frame, fg};
 }
 
 bool needs_new_process_list(const ProcessListMemory& memory, const std::vector<WindowInfo>& windows) {

@@ -46,6 +46,9 @@ struct DesktopView {
   // The window's process alone (0 when it is no window), so that a window of no chat process is
   // turned away before the costlier reads of `window`; when empty, `window` answers.
   std::function<uint32_t(WindowId)> process_of;
+  // The same read as `window` for a window whose process `process_of` has just given (not 0),
+  // so that the process is not asked again; when empty, `window` answers.
+  std::function<std::optional<WindowInfo>(WindowId, uint32_t pid)> window_of_process;
   std::function<bool(uint32_t pid)> is_chat_process;
   std::function<Snapshot()> snapshot;
   uint32_t own_pid = 0;  // the program's own windows are never chat windows
@@ -56,6 +59,11 @@ enum class ChatWindowState { Snappable = 0, MinimisedOrHidden = 1, NotFound = 2 
 struct ChatWindowFound {
   WindowId window = 0;  // meaningless for NotFound
   ChatWindowState state = ChatWindowState::NotFound;
+  // The window's frame as the search read it just now, when it read the window whole (not when
+  // the rules chose it from a snapshot): a caller that goes on to place something beside the
+  // window need not read the frame again.
+  std::optional<Frame> frame;
+  WindowId foreground = 0;  // the window in front as the search read it first
 };
 
 // What the finder remembers between calls. Unlocked words: concurrent callers may overwrite

@@ -62,6 +62,9 @@ DesktopView make_view(bool (*chat_process)(DWORD)) {
   view.foreground = [] { return id_of(GetForegroundWindow()); };
   view.window = [](WindowId id) { return read_window(hwnd_of(id)); };
   view.process_of = [](WindowId id) { return static_cast<uint32_t>(process_of(hwnd_of(id))); };
+  view.window_of_process = [](WindowId id, uint32_t pid) -> std::optional<WindowInfo> {
+    return read_window_of(hwnd_of(id), pid);
+  };
   view.is_chat_process = [chat_process](uint32_t pid) { return chat_process(pid); };
   view.snapshot = take_snapshot;
   view.own_pid = vel::OWN_PID();
@@ -129,17 +132,43 @@ BOOL CALLBACK list_candidates_proc(HWND window, LPARAM param) {
 
 }  // namespace
 
-std::optional<WindowInfo> read_window(HWND window) {
-  if (window == nullptr) return std::nullopt;
+namespace {
+
+// The class name of the window this thread read last. A window keeps its class for life, and
+// the docking loop reads the window it follows many times a second; the class is the costliest
+// of those reads (a round trip to the wineserver, or to the window's thread, each time).
+struct ClassMemory {
+  HWND window = nullptr;
   DWORD pid = 0;
-  if (GetWindowThreadProcessId(window, &pid) == 0) return std::nullopt;  // no longer a window
+  std::string class_name;
+};
+thread_local ClassMemory t_class;
+
+std::string class_name_of(HWND window, DWORD pid) {
+  if (t_class.window == window && t_class.pid == pid) return t_class.class_name;
+  std::string name = window_class_name(window);
+  // A read that failed (the window just went) is not kept.
+  if (!name.empty()) t_class = {window, pid, name};
+  return name;
+}
+
+}  // namespace
+
+WindowInfo read_window_of(HWND window, DWORD pid) {
   WindowInfo w = read_window_shape(window, pid);
   // Reading a title sends WM_GETTEXT to a window of another thread of this process, which
   // waits for that thread (the ball's, say) to answer; our own windows are never chat windows,
   // so their titles are not read at all.
   if (pid != vel::OWN_PID()) w.title = window_title(window);
-  w.class_name = window_class_name(window);
+  w.class_name = class_name_of(window, pid);
   return w;
+}
+
+std::optional<WindowInfo> read_window(HWND window) {
+  if (window == nullptr) return std::nullopt;
+  DWORD pid = 0;
+  if (GetWindowThreadProcessId(window, &pid) == 0) return std::nullopt;  // no longer a window
+  return read_window_of(window, pid);
 }
 
 BOOL CALLBACK list_windows_proc(HWND window, LPARAM param) {
@@ -196,7 +225,7 @@ HWND find_chat_window() { return hwnd_of(find_chat_window(docking_view(), CHAT_M
 
 ChatWindowHit find_chat_window_state() {
   const ChatWindowFound found = find_chat_window_state(docking_view(), CHAT_MEMORY);
-  return {hwnd_of(found.window), found.state};
+  return {hwnd_of(found.window), found.state, found.frame, hwnd_of(found.foreground)};
 }
 
 void activate_chat_window(HWND window) {

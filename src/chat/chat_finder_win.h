@@ -33,6 +33,8 @@ std::optional<Frame> window_frame(HWND window);
 FrameOffset dwm_frame_offset(HWND window);
 // Everything the finder asks of one top-level window; nullopt when it is not a window.
 std::optional<WindowInfo> read_window(HWND window);
+// The same for a window whose process is known to be `pid`.
+WindowInfo read_window_of(HWND window, DWORD pid);
 
 // EnumWindows callback: appends worth-listing windows to the std::vector<WindowInfo> at `param`.
 BOOL CALLBACK list_windows_proc(HWND window, LPARAM param);
@@ -58,6 +60,8 @@ HWND find_chat_window();
 struct ChatWindowHit {
   HWND window = nullptr;  // meaningless for NotFound
   ChatWindowState state = ChatWindowState::NotFound;
+  std::optional<Frame> frame;  // as the search read it, when it did (ChatWindowFound)
+  HWND foreground = nullptr;   // the window in front as the search read it
 };
 ChatWindowHit find_chat_window_state();
 // SW_RESTORE without waiting for the window's thread (a maximised window returns to normal

@@ -16,6 +16,12 @@ void CALLBACK on_chat_window_event(HWINEVENTHOOK, DWORD, HWND window, LONG objec
   if (object != OBJID_WINDOW || child != CHILDID_SELF || window == nullptr) return;
   vel::Signal* wake = PUBLISHED_WAKE.load();
   if (wake == nullptr) return;
+  // The window docking follows belongs to a chat process for life: its process need not be
+  // asked again (a round trip to the wineserver, or to the system, for every move of a drag).
+  if (chat::id_of(window) == chat::CHAT_MEMORY.follow.load(std::memory_order_relaxed)) {
+    wake->raise();
+    return;
+  }
   DWORD pid = 0;
   if (GetWindowThreadProcessId(window, &pid) == 0 || pid == 0) return;
   try {

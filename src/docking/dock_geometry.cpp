@@ -14,11 +14,20 @@ std::optional<shell::MonitorInfo> monitor_at_point(std::span<const shell::Monito
   return std::nullopt;
 }
 
-int dock_right_edge(std::span<const shell::MonitorInfo> monitors, const chat::Frame& chat) {
+namespace {
+
+// The monitor holding the centre of the chat frame.
+std::optional<shell::MonitorInfo> chat_monitor(std::span<const shell::MonitorInfo> monitors, const chat::Frame& chat) {
   // Sums in 64 bits: frames near the edges of the coordinate range must not wrap.
   const int64_t cx = (int64_t{chat.left} + chat.right) / 2;
   const int64_t cy = (int64_t{chat.top} + chat.bottom) / 2;
-  if (auto m = monitor_at_point(monitors, clamp_to_i32(cx), clamp_to_i32(cy))) return m->bounds.right;
+  return monitor_at_point(monitors, clamp_to_i32(cx), clamp_to_i32(cy));
+}
+
+}  // namespace
+
+int dock_right_edge(std::span<const shell::MonitorInfo> monitors, const chat::Frame& chat) {
+  if (auto m = chat_monitor(monitors, chat)) return m->bounds.right;
   return kFallbackRightEdge;
 }
 
@@ -44,6 +53,10 @@ shell::Point snap_target(const chat::Frame& chat, chat::FrameOffset panel_offset
   const int64_t right_side = int64_t{chat.right} - panel_offset.dx;
   const int64_t x = right_side + panel_width <= right_edge ? right_side : int64_t{chat.left} - panel_width;
   return {clamp_to_i32(x), clamp_to_i32(int64_t{chat.top} - panel_offset.dy)};
+}
+
+bool monitors_due(const MonitorMemory& memory, const chat::Frame& chat, std::chrono::steady_clock::time_point now) {
+  return !memory.read || now - memory.at >= std::chrono::seconds(1) || !chat_monitor(memory.monitors, chat);
 }
 
 bool z_order_due(const ZOrderMemory& memory, chat::WindowId chat, chat::WindowId foreground,

@@ -1,11 +1,13 @@
 // Where the floating panel goes beside the chat window: the chat window's monitor, the panel's
 // target position with its frame correction and the 2-pixel tolerance, the placement to the left
-// for a one-off snap, and when the panel's Z order is due again. Physical pixels throughout.
+// for a one-off snap, and when the monitor list and the panel's Z order are due again. Physical
+// pixels throughout.
 #pragma once
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "chat/chat_finder.h"
 #include "shell/window_options.h"
@@ -33,6 +35,18 @@ DockMove plan_dock_move(const chat::Frame& chat, chat::FrameOffset panel_offset,
                         std::optional<shell::Point> panel_now);
 // The one-off snap: right of the chat window when it fits, else left of it.
 shell::Point snap_target(const chat::Frame& chat, chat::FrameOffset panel_offset, int panel_width, int right_edge);
+
+// The monitor list as the docking loop last read it. Listing the monitors is one of the costliest
+// reads of a pass, and the list changes only with the display set-up, so a pass that follows a
+// dragged chat window reuses the list read shortly before.
+struct MonitorMemory {
+  std::vector<shell::MonitorInfo> monitors;
+  bool read = false;
+  std::chrono::steady_clock::time_point at{};
+};
+// Due on the first pass, a second after the last read, and whenever the chat frame's centre lies
+// on none of the remembered monitors (one that came since, say): the list is then read afresh.
+bool monitors_due(const MonitorMemory& memory, const chat::Frame& chat, std::chrono::steady_clock::time_point now);
 
 // The last time the panel was put just behind the chat window.
 struct ZOrderMemory {

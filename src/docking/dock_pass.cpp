@@ -94,6 +94,11 @@ PassDecision decide_pass(const PassFlags& flags, const LoopCounters& counters, c
   return done(PassStep::Dock, {A::Dock});
 }
 
+bool foreground_is_own(chat::WindowId front, chat::WindowId chat, const std::function<bool(chat::WindowId)>& is_own) {
+  if (front == 0 || front == chat) return false;
+  return is_own(front);
+}
+
 std::chrono::milliseconds prewarm_retry_delay(uint32_t failures) {
   if (failures == 0) return std::chrono::milliseconds(0);
   const uint32_t doublings = std::min<uint32_t>(failures - 1, 5);

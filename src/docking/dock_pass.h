@@ -105,6 +105,11 @@ struct PassDecision {
 
 PassDecision decide_pass(const PassFlags& flags, const LoopCounters& counters, const PassReads& reads);
 
+// Whether the window in front, as the pass's search read it, is one of the program's own. The
+// chat window the search found is never one of ours (the finder passes our windows over), so
+// `is_own` (a look-up of the window's process) is asked only for another window.
+bool foreground_is_own(chat::WindowId front, chat::WindowId chat, const std::function<bool(chat::WindowId)>& is_own);
+
 // A pre-warm that failed is retried by the loop after 2 s, 4 s, 8 s ... at most 60 s.
 std::chrono::milliseconds prewarm_retry_delay(uint32_t failures);
 

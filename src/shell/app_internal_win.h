@@ -43,6 +43,10 @@ struct App {
   std::atomic<bool> loop_ended{false};
   // Touched only on the loop thread.
   std::map<std::string, WindowRecord, std::less<>> windows;
+  // Each window's handle as `windows` holds it, for threads that look a window up many times a
+  // second without waiting for the loop; written only on the loop thread, under the lock.
+  std::mutex handles_lock;
+  std::map<std::string, HWND, std::less<>> handles;
   int bodies = 0;                                    // bodies running (see BodyScope)
   std::deque<std::unique_ptr<LoopTask>> held_calls;  // page calls that came while one ran
   // Serves the pages and carries their calls and events.

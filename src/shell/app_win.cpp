@@ -145,9 +145,9 @@ App* build(Builder builder, Context context, std::string& error) {
   }
   SetWindowLongPtrW(app->loop_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(app.get()));
   App* raw = app.get();
-  auto invoke = [raw](const std::string& label, const std::string& command, const nlohmann::json& args) {
+  auto invoke = [raw](const std::string& label, const std::string& command, nlohmann::json args) {
     PageReply reply = PageReply::reject("程序正在退出");
-    post_and_wait(*raw, [&] { reply = call_command(*raw, PageCall{command, args, label}); }, true);
+    post_and_wait(*raw, [&] { reply = call_command(*raw, PageCall{command, std::move(args), label}); }, true);
     return PageInvokeResult{reply.resolved, reply.value, reply.value_text};
   };
   std::string host_error;
@@ -255,6 +255,10 @@ void on_web_window_gone(App& app, HWND hwnd) {
   for (auto it = app.windows.begin(); it != app.windows.end(); ++it) {
     if (it->second.hwnd == hwnd) {
       const auto on_destroyed = std::move(it->second.hooks.on_destroyed);
+      {
+        std::lock_guard guard(app.handles_lock);
+        app.handles.erase(it->first);
+      }
       app.pages.close_window(it->first);
       app.windows.erase(it);
       if (on_destroyed) on_destroyed(app);

@@ -16,12 +16,14 @@ void ArgReader::fail(std::string_view key, std::string_view why) {
   error_ = fmt::format("命令 {} 的参数 {} 无效：{}", command_, key, why);
 }
 
-std::string ArgReader::string(std::string_view key) {
+std::string ArgReader::string(std::string_view key) { return std::string(string_in_place(key)); }
+
+std::string_view ArgReader::string_in_place(std::string_view key) {
   if (failed_) return {};
   const auto* v = member(key);
   if (!v) { fail(key, "缺少该参数"); return {}; }
   if (!v->is_string()) { fail(key, "应为字符串"); return {}; }
-  return v->get<std::string>();
+  return v->get_ref<const std::string&>();
 }
 
 bool ArgReader::boolean(std::string_view key) {

@@ -17,6 +17,9 @@ class ArgReader {
 
   // Required JSON string; the empty string is accepted.
   std::string string(std::string_view key);
+  // The same string read in place, for a text that may be large (a data document to save), which
+  // a copy would only double: the view lives as long as the argument object.
+  std::string_view string_in_place(std::string_view key);
   // Required JSON true or false.
   bool boolean(std::string_view key);
   // Missing or null gives none; a string gives its text; anything else fails.

@@ -176,10 +176,12 @@ std::string page_global_script(std::string_view secret) {
   }
   Object.defineProperty(window, '@G@', { configurable: false, writable: false, value: Object.freeze({
     invoke: function (name, args) {
+      // The body goes as a Blob: the engine hands a large one (a data document to save) to its
+      // network side several times faster than the same text as a string.
       return fetch('/__shell/invoke', {
         method: 'POST', cache: 'no-store', referrerPolicy: 'no-referrer',
         headers: { 'Content-Type': 'application/json', 'X-Shell-Secret': secret },
-        body: JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args })
+        body: new Blob([JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args })])
       }).then(function (r) {
         return r.json().catch(function () { throw 'HTTP ' + r.status; });
       }, function (e) { throw text(e); }).then(function (r) {
@@ -309,7 +311,7 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
       return answer_json(res, 400, "bad request");
     nlohmann::json args = body->value("args", nlohmann::json::object());
     if (args.is_null()) args = nlohmann::json::object();
-    const PageInvokeResult r = st->invoke(*label, body->at("cmd").get<std::string>(), args);
+    const PageInvokeResult r = st->invoke(*label, body->at("cmd").get<std::string>(), std::move(args));
     nlohmann::json out = r.resolved ? nlohmann::json{{"ok", true}, {"value", r.value}}
                                     : nlohmann::json{{"ok", false}, {"error", r.value}};
     res.set_header("Cache-Control", "no-store");

@@ -33,9 +33,11 @@ struct PageInvokeResult {
   std::string value_text;  // when not empty: the result as ready JSON text, sent instead of `value`
 };
 
-// Called on a host thread for every authorised call; the answer goes back to the page.
+// Called on a host thread for every authorised call; the answer goes back to the page. The
+// arguments are handed over, so that a large one (a data document to save) is not copied on its
+// way to the command.
 using PageInvoke = std::function<PageInvokeResult(const std::string& window_label, const std::string& command,
-                                                  const nlohmann::json& args)>;
+                                                  nlohmann::json args)>;
 
 // Page storage is kept per origin, so the pages are served on one fixed loopback port: a port
 // the system picks anew at every start would leave them an empty storage each time.

@@ -52,6 +52,11 @@ std::optional<Point> window_outer_position(App& app, std::string_view label);
 std::optional<Size> window_outer_size(App& app, std::string_view label);
 // The window's HWND as an opaque pointer; nullptr when there is none.
 void* window_native_handle(App& app, std::string_view label);
+// The same, read on the calling thread without waiting for the loop: what the loop last
+// recorded at a build or at the window's end, for a thread that looks the window up many times
+// a second (docking). The window may be gone by the time the caller uses the handle, which the
+// system then refuses; nullptr once the loop has ended.
+void* window_handle_now(App& app, std::string_view label);
 std::optional<WebWindowOptions> window_options(App& app, std::string_view label);
 
 }  // namespace shell

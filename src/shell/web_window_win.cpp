@@ -175,6 +175,10 @@ std::optional<std::string> build_window(App& app, const WebWindowOptions& o, Web
     WindowRecord& rec = app.windows[o.label];
     rec.hwnd = hwnd;
     rec.page_pending = !o.page.empty();
+    {
+      std::lock_guard guard(app.handles_lock);
+      app.handles[o.label] = hwnd;
+    }
     DragAcceptFiles(hwnd, FALSE);
     if (o.visible) ShowWindow(hwnd, SW_SHOW);
   });
@@ -260,6 +264,12 @@ void* window_native_handle(App& app, std::string_view label) {
   HWND out = nullptr;
   with_window(app, label, [&](HWND h) { out = h; });
   return out;
+}
+void* window_handle_now(App& app, std::string_view label) {
+  if (app.loop_ended) return nullptr;
+  std::lock_guard guard(app.handles_lock);
+  auto it = app.handles.find(label);
+  return it == app.handles.end() ? nullptr : it->second;
 }
 std::optional<WebWindowOptions> window_options(App& app, std::string_view label) {
   std::optional<WebWindowOptions> out;

@@ -17,7 +17,7 @@ shell::PageReply storage_load_cmd(shell::CommandContext& ctx, shell::ArgReader&)
 }
 
 shell::PageReply storage_save_cmd(shell::CommandContext& ctx, shell::ArgReader& args) {
-  const std::string contents = args.string("contents");
+  const std::string_view contents = args.string_in_place("contents");
   if (!args.ok()) return shell::PageReply::reject(args.error());
   if (auto err = storage_save(*ctx.app, contents)) return shell::PageReply::reject(*err);
   return shell::PageReply::ok();

@@ -26,50 +26,44 @@ using std::chrono::milliseconds;
 
 constexpr std::string_view kFloat = config::kFloatLabel;
 
-// What the docking step needs of the panel, read in one task of the event loop; a hidden panel
-// is shown there too (without activation).
-struct PanelView {
-  bool exists = false;
-  std::optional<shell::Size> size;
-  std::optional<shell::Point> position;
-  HWND window = nullptr;
+// What the docking thread keeps from one placement to the next.
+struct DockMemory {
+  docking::ZOrderMemory z_order;
+  docking::MonitorMemory monitors;
 };
 
-PanelView show_and_read_panel(shell::App& app) {
-  PanelView view;
-  shell::run_on_loop(app, [&] {
-    if (!shell::window_exists(app, kFloat)) return;
-    view.exists = true;
-    if (!shell::window_visible(app, kFloat).value_or(false)) shell::show_window(app, kFloat);
-    view.size = shell::window_outer_size(app, kFloat);
-    view.position = shell::window_outer_position(app, kFloat);
-    view.window = static_cast<HWND>(shell::window_native_handle(app, kFloat));
-  });
-  return view;
-}
-
-void dock_to(shell::App& app, HWND chat, docking::ZOrderMemory& z_order, const vel::Clock& clock) {
-  chat::LAST_DOCKED_CHAT_HWND.exchange(chat);
-  const PanelView panel = show_and_read_panel(app);
-  if (!panel.exists) return;
-  const std::optional<chat::Frame> frame = chat::window_frame(chat);
-  if (!frame || !panel.size) return;
-  const std::vector<shell::MonitorInfo> monitors = shell::monitors(app);
-  const int right_edge = docking::dock_right_edge(monitors, *frame);
-  const chat::FrameOffset offset = panel.window ? chat::dwm_frame_offset(panel.window) : chat::FrameOffset{};
-  const docking::DockMove move = docking::plan_dock_move(*frame, offset, *panel.size, right_edge, panel.position);
-  if (move.move_to) shell::set_window_position(app, kFloat, *move.move_to);
-
-  // While pinned, the panel's Z order belongs to the always-on-top setting.
-  if (shell::state<docking::TopmostState>(app).value.load() || panel.window == nullptr) return;
-  const HWND front = GetForegroundWindow();
+// Places the panel beside the chat window the pass found. The panel is read and moved on this
+// thread through the handle the shell recorded, without a task for the event loop: the loop is
+// kept busy enough by the move itself (the system carries it out on the window's own thread).
+void dock_to(shell::App& app, const chat::ChatWindowHit& chat, HWND front, DockMemory& memory, const vel::Clock& clock) {
+  chat::LAST_DOCKED_CHAT_HWND.exchange(chat.window);
+  const HWND panel = static_cast<HWND>(shell::window_handle_now(app, kFloat));
+  if (panel == nullptr) return;
+  if (!IsWindowVisible(panel)) shell::show_window(app, kFloat);
+  // The search has just read the frame of the window it found, in most cases.
+  const std::optional<chat::Frame> frame = chat.frame ? chat.frame : chat::window_frame(chat.window);
+  RECT outer{};
+  if (!frame || !GetWindowRect(panel, &outer)) return;
   const auto now = clock.now();
-  if (!docking::z_order_due(z_order, chat::id_of(chat), chat::id_of(front), now)) return;
-  SetWindowPos(panel.window, chat, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE);
-  z_order = {true, chat::id_of(chat), chat::id_of(front), now};
+  if (docking::monitors_due(memory.monitors, *frame, now)) memory.monitors = {shell::monitors(app), true, now};
+  const int right_edge = docking::dock_right_edge(memory.monitors.monitors, *frame);
+  const chat::FrameOffset offset = chat::dwm_frame_offset(panel);
+  const docking::DockMove move =
+      docking::plan_dock_move(*frame, offset, {outer.right - outer.left, outer.bottom - outer.top}, right_edge,
+                              shell::Point{outer.left, outer.top});
+  // Just behind the chat window; while pinned, the panel's Z order belongs to the always-on-top
+  // setting. A move and a due placement go in one call: each call costs the window's thread a
+  // whole repositioning.
+  const bool z_due = !shell::state<docking::TopmostState>(app).value.load() &&
+                     docking::z_order_due(memory.z_order, chat::id_of(chat.window), chat::id_of(front), now);
+  if (!move.move_to && !z_due) return;
+  const shell::Point to = move.move_to.value_or(shell::Point{});
+  SetWindowPos(panel, z_due ? chat.window : nullptr, to.x, to.y, 0, 0,
+               SWP_NOSIZE | SWP_NOACTIVATE | (z_due ? 0 : SWP_NOZORDER) | (move.move_to ? 0 : SWP_NOMOVE));
+  if (z_due) memory.z_order = {true, chat::id_of(chat.window), chat::id_of(front), now};
 }
 
-void run_pass(shell::App& app, docking::LoopCounters& counters, docking::ZOrderMemory& z_order, const vel::Clock& clock) {
+void run_pass(shell::App& app, docking::LoopCounters& counters, DockMemory& memory, const vel::Clock& clock) {
   auto& ball = shell::state<docking::BallState>(app).value;
   auto& manual = shell::state<docking::ManualShowState>(app).value;
   docking::PassFlags flags;
@@ -80,16 +74,25 @@ void run_pass(shell::App& app, docking::LoopCounters& counters, docking::ZOrderM
   flags.prewarm_allowed = prewarm_allowed_now();
 
   chat::ChatWindowHit hit;
+  HWND front = nullptr;
   docking::PassReads reads;
-  reads.float_exists = [&] { return shell::window_exists(app, kFloat); };
+  reads.float_exists = [&] { return shell::window_handle_now(app, kFloat) != nullptr; };
+  bool searched = false;
   reads.chat_state = [&] {
     hit = chat::find_chat_window_state();
+    searched = true;
     return hit.state;
   };
   reads.manual_now = [&] { return manual.load(); };
   reads.take_chat_hidden_noted = [] { return docking::CHAT_HIDDEN_NOTED.exchange(true); };
   reads.ball_now = [&] { return ball.load(); };
-  reads.foreground_is_own = [] { return shell::is_own_window(GetForegroundWindow()); };
+  reads.foreground_is_own = [&] {
+    // The search of this pass read the window in front a moment ago.
+    front = searched ? hit.foreground : GetForegroundWindow();
+    const chat::WindowId chat_found = hit.state == chat::ChatWindowState::NotFound ? 0 : chat::id_of(hit.window);
+    return docking::foreground_is_own(chat::id_of(front), chat_found,
+                                      [](chat::WindowId id) { return shell::is_own_window(chat::hwnd_of(id)); });
+  };
 
   const docking::PassDecision d = docking::decide_pass(flags, counters, reads);
   counters = d.counters;
@@ -114,7 +117,7 @@ void run_pass(shell::App& app, docking::LoopCounters& counters, docking::ZOrderM
         break;
       case A::HideFloat: shell::hide_window(app, kFloat); break;
       case A::ScheduleUnload: schedule_float_unload(app); break;
-      case A::Dock: dock_to(app, hit.window, z_order, clock); break;
+      case A::Dock: dock_to(app, hit, front, memory, clock); break;
     }
   }
 }
@@ -122,9 +125,9 @@ void run_pass(shell::App& app, docking::LoopCounters& counters, docking::ZOrderM
 }  // namespace
 
 void run_docking_loop(shell::App& app, vel::Signal& wake, const vel::Clock& clock, const std::atomic<bool>& stop) {
-  docking::ZOrderMemory z_order;
+  DockMemory memory;
   docking::run_pass_loop(clock, wake, stop,
-                         [&](docking::LoopCounters& counters) { run_pass(app, counters, z_order, clock); });
+                         [&](docking::LoopCounters& counters) { run_pass(app, counters, memory, clock); });
 }
 
 void docking_loop(shell::App* app, vel::Signal* wake) {

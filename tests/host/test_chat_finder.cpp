@@ -1,5 +1,6 @@
 // Choosing the chat window over plain records: usability, rules A to D, the cheap remembered
-// paths, following a window through minimise and restore, and the diagnostic lines.
+// paths, following a window through minimise and restore, the frame that comes with what was
+// found, and the diagnostic lines.
 #include <gtest/gtest.h>
 
 #include "chat/chat_finder.h"
@@ -186,6 +187,63 @@ TEST(ChatFinder, HiddenWindowFoundByRulesIsSnappableOnceThenHidden) {
   auto second = chat::find_chat_window_state(view, memory);
   EXPECT_EQ(second.window, 1u);
   EXPECT_EQ(second.state, ChatWindowState::MinimisedOrHidden);
+}
+
+TEST(ChatFinder, TheFoundWindowComesWithTheFrameAndTheWindowInFrontJustRead) {
+  struct Case {
+    const char* name;
+    void (*arrange)(FakeDesktop&, chat::ChatMemory&);
+    WindowId window;
+    ChatWindowState state;
+    std::optional<Frame> frame;
+  };
+  const Case cases[] = {
+      {"in front", [](FakeDesktop& d, chat::ChatMemory&) { d.foreground = 2; }, 2, ChatWindowState::Snappable,
+       Frame{0, 0, 400, 300}},
+      {"followed behind another window, moved since",
+       [](FakeDesktop& d, chat::ChatMemory& m) {
+         m.follow = 2;
+         d.find(2)->frame = {50, 60, 450, 360};
+       },
+       2, ChatWindowState::Snappable, Frame{50, 60, 450, 360}},
+      {"remembered from an earlier search",
+       [](FakeDesktop&, chat::ChatMemory& m) { m.last_found = 1; }, 1, ChatWindowState::Snappable,
+       Frame{0, 0, 1000, 800}},
+      {"chosen by the rules from the snapshot", [](FakeDesktop&, chat::ChatMemory&) {}, 1,
+       ChatWindowState::Snappable, std::nullopt},
+      {"followed and minimised",
+       [](FakeDesktop& d, chat::ChatMemory& m) {
+         m.follow = 2;
+         *d.find(2) = minimised(*d.find(2));
+       },
+       2, ChatWindowState::MinimisedOrHidden, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeDesktop d = two_chat_windows();
+    chat::ChatMemory memory;
+    c.arrange(d, memory);
+    const chat::ChatWindowFound found = chat::find_chat_window_state(d.view(), memory);
+    EXPECT_EQ(found.window, c.window);
+    EXPECT_EQ(found.state, c.state);
+    EXPECT_EQ(found.frame, c.frame);
+    EXPECT_EQ(found.foreground, d.foreground);
+  }
+}
+
+TEST(ChatFinder, AWindowWhoseProcessWasReadIsReadWithThatProcess) {
+  FakeDesktop d = two_chat_windows();
+  d.foreground = 2;
+  chat::ChatMemory memory;
+  chat::DesktopView view = d.view();
+  std::vector<std::pair<WindowId, uint32_t>> asked;
+  view.window_of_process = [&](WindowId id, uint32_t pid) {
+    asked.emplace_back(id, pid);
+    return *d.find(id);
+  };
+  EXPECT_EQ(chat::find_chat_window_state(view, memory).window, 2u);
+  EXPECT_EQ(asked, (std::vector<std::pair<WindowId, uint32_t>>{{2, 11}}));
+  EXPECT_EQ(d.window_reads, 0) << "the window's process is not asked again";
 }
 
 TEST(ChatFinder, FollowedWindowStopsBeingFollowed) {

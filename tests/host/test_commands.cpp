@@ -59,8 +59,11 @@ TEST(CommandArgs, StringsAndBooleans) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     shell::ArgReader s("c", c.args);
-    (void)s.string("v");
+    const std::string copied = s.string("v");
     EXPECT_EQ(s.ok(), c.string_ok);
+    shell::ArgReader p("c", c.args);
+    EXPECT_EQ(p.string_in_place("v"), copied) << "the same text, read in place";
+    EXPECT_EQ(p.ok(), c.string_ok);
     shell::ArgReader o("c", c.args);
     (void)o.optional_string("v");
     EXPECT_EQ(o.ok(), c.opt_ok);

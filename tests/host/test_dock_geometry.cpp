@@ -1,6 +1,6 @@
 // Where the docked panel goes: the chat window's monitor across layouts and scales, the frame
 // correction, the fit on the right, the 2-pixel tolerance, the one-off snap to either side, and
-// when the Z order is due again.
+// when the monitor list and the Z order are due again.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -141,6 +141,32 @@ TEST(DockGeometry, OneOffSnapGoesLeftWhenTheRightIsFull) {
     const Point p = docking::snap_target(c.chat, c.offset, c.width, c.edge);
     EXPECT_EQ(p.x, c.target.x);
     EXPECT_EQ(p.y, c.target.y);
+  }
+}
+
+TEST(DockGeometry, MonitorListDue) {
+  using namespace std::chrono;
+  const steady_clock::time_point t0 = steady_clock::time_point{} + hours(1);
+  const docking::MonitorMemory desk{kDesk, true, t0};
+  const Frame on_primary{100, 100, 800, 700};
+  struct Case {
+    const char* name;
+    docking::MonitorMemory memory;
+    Frame chat;
+    milliseconds later;
+    bool due;
+  };
+  const Case cases[] = {
+      {"never read", {}, on_primary, milliseconds(0), true},
+      {"within the second", desk, on_primary, milliseconds(999), false},
+      {"the chat window dragged onto another listed monitor", desk, {2000, 100, 2700, 700}, milliseconds(1), false},
+      {"a whole second later", desk, on_primary, milliseconds(1000), true},
+      {"the chat window's centre on no listed monitor", desk, {100, 1200, 800, 1800}, milliseconds(1), true},
+      {"a read that found no monitor", {kNone, true, t0}, on_primary, milliseconds(1), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(docking::monitors_due(c.memory, c.chat, t0 + c.later), c.due);
   }
 }
 

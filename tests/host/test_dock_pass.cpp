@@ -37,6 +37,34 @@ TEST(DockPass, GracePassesAllWork) {
   EXPECT_FALSE(docking::pass_works(c, false)) << "161";
 }
 
+TEST(DockPass, OnlyAWindowInFrontOtherThanTheChatWindowIsAskedWhetherItIsOurs) {
+  struct Case {
+    const char* name;
+    chat::WindowId front, chat;
+    bool ours;  // what the process look-up would say
+    bool own, asked;
+  };
+  const Case cases[] = {
+      {"nothing in front", 0, 0x20, true, false, false},
+      {"the chat window just found", 0x20, 0x20, true, false, false},
+      {"one of our windows", 0x30, 0x20, true, true, true},
+      {"another program's window", 0x40, 0x20, false, false, true},
+      {"no chat window found, ours in front", 0x30, 0, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool asked = false;
+    EXPECT_EQ(docking::foreground_is_own(c.front, c.chat,
+                                         [&](chat::WindowId id) {
+                                           asked = true;
+                                           EXPECT_EQ(id, c.front);
+                                           return c.ours;
+                                         }),
+              c.own);
+    EXPECT_EQ(asked, c.asked);
+  }
+}
+
 TEST(DockPass, PaceFollowsTheBackOff) {
   EXPECT_EQ(docking::pass_pause({0, 0, 0}).count(), 8);
   EXPECT_EQ(docking::pass_pause({0, 0, 1}).count(), 50);

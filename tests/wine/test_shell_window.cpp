@@ -64,6 +64,7 @@ TEST(ShellWindow, OperationsFromAnotherThread) {
   ASSERT_EQ(shell::build_window(*loop.app, panel_options()), std::nullopt);
   auto& app = *loop.app;
   auto hwnd = static_cast<HWND>(shell::window_native_handle(app, "float"));
+  EXPECT_EQ(shell::window_handle_now(app, "float"), hwnd) << "read without the loop, the same handle";
 
   EXPECT_TRUE(shell::show_window(app, "float").ok());
   EXPECT_EQ(shell::window_visible(app, "float"), true);
@@ -92,6 +93,7 @@ TEST(ShellWindow, OperationsFromAnotherThread) {
   EXPECT_FALSE(shell::window_exists(app, "float"));
   EXPECT_EQ(shell::show_window(app, "float").error, "no window labelled `float`");
   EXPECT_EQ(shell::window_native_handle(app, "float"), nullptr);
+  EXPECT_EQ(shell::window_handle_now(app, "float"), nullptr) << "withdrawn with the window";
 }
 
 TEST(ShellWindow, LastWindowGoneAsksToExitWithoutCode) {
@@ -126,6 +128,7 @@ TEST(ShellWindow, TheOwnerDecidesAboutACloseAndHearsOfTheEnd) {
   };
   hooks.on_destroyed = [&](shell::App& a) {
     EXPECT_FALSE(shell::window_exists(a, "float")) << "told once the label is free";
+    EXPECT_EQ(shell::window_handle_now(a, "float"), nullptr) << "and its handle withdrawn";
     ++ends;
   };
   auto o = panel_options();

@@ -25,6 +25,15 @@ export const SAVE_DELAY_MS = 250;
 // }
 const knownOwner = (owner) => !!owner && (owner.phone !== '' || owner.account_code !== '');
 
+// The cache's text: the JSON text of a document without an owner member, with the member
+// `owner` added last, as JSON.stringify({ ...doc, owner }) writes it (an undefined owner adds
+// nothing), without serialising the whole library a second time.
+export function withOwner(text, owner) {
+  if (owner === undefined) return text;
+  const members = text === '{}' ? '' : text.slice(1, -1) + ',';
+  return '{' + members + '"owner":' + JSON.stringify(owner) + '}';
+}
+
 export function createStore(ports) {
   const store = {
     data: emptyLibrary(),
@@ -48,9 +57,10 @@ export function createStore(ports) {
     return id;
   }
 
-  function writeCache(doc) {
+  // The cache holds the file's text with the owner after the document's own members.
+  function writeCache(text) {
     try {
-      ports.storage.set(CACHE_KEY, JSON.stringify({ ...doc, owner: store.owner }));
+      ports.storage.set(CACHE_KEY, withOwner(text, store.owner));
     } catch { /* the file stays the copy on disk */ }
   }
 
@@ -76,10 +86,9 @@ export function createStore(ports) {
 
   function saveData() {
     if (retired) return;
-    const doc = buildDoc();
-    writeCache(doc);
+    const text = JSON.stringify(buildDoc());
+    writeCache(text);
     cancelPending();
-    const text = JSON.stringify(doc);
     pending = ports.setTimer(() => {
       pending = null;
       if (!retired) writeFile(text);
@@ -89,9 +98,12 @@ export function createStore(ports) {
   async function flushData() {
     cancelPending();
     if (retired) return false;
-    const doc = buildDoc();
-    writeCache(doc);
-    return writeFile(JSON.stringify(doc));
+    const text = JSON.stringify(buildDoc());
+    // The file's text is on its way before the cache is written, so that the program stores it
+    // while the page writes the same text to its cache.
+    const written = writeFile(text);
+    writeCache(text);
+    return written;
   }
 
   // The page is going away: a write still waiting goes out now, unawaited.

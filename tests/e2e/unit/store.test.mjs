@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { CACHE_KEY, DEVICE_KEY, LEGACY_KEY, createStore } from '../../../ui/lib/store.js';
+import { CACHE_KEY, DEVICE_KEY, LEGACY_KEY, createStore, withOwner } from '../../../ui/lib/store.js';
 
 const USER_A = JSON.stringify({ phone: '13800000001', account_code: '1001', name: 'A' });
 const USER_B = JSON.stringify({ phone: '13800000002', account_code: '1001', name: 'B' });
@@ -155,6 +155,20 @@ test('start-up from the layers', async (t) => {
     assert.equal(w.writes.length, 0);
     assert.equal(w.cached().owner, null);
   });
+});
+
+test('the cache text is the document with its owner last, as a whole serialisation would give', () => {
+  const library = JSON.parse(doc({ templates: [{ id: 'r1', title: '带 "引号" 和 } 括号', content: '{名字}\n', subCat: '' }] }));
+  const owner = { phone: '13800000001', account_code: '1001' };
+  const cases = [
+    ['an owner', library, owner],
+    ['logged out', library, null],
+    ['no owner at all', library, undefined],
+    ['an empty document', {}, owner],
+  ];
+  for (const [name, d, o] of cases) {
+    assert.equal(withOwner(JSON.stringify(d), o), JSON.stringify({ ...d, owner: o }), name);
+  }
 });
 
 test('saving', async (t) => {
