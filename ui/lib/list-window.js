@@ -1,7 +1,7 @@
 // Where the cards of a long list sit and which of them are drawn for a scroll position: the
 // tops of all cards from their heights, the cards in and near the view, the scroll that brings
 // a card into view by the least distance, the scroll that keeps the first card in view where it
-// was when heights above it change, and a card's content lines from its text width. Plain
+// was when heights above it change, and a card's content lines from its text's width. Plain
 // numbers in, plain numbers out; the view measures and draws.
 
 // Cards drawn beyond each edge of the view, in pixels: a wheel step or a key press lands on
@@ -47,9 +47,22 @@ export function drawnRange(tops, scrollTop, viewHeight, overscan = OVERSCAN_PX) 
   if (n <= 0) return { start: 0, end: 0 };
   const start = cardAt(tops, Math.max(0, scrollTop - overscan));
   const bottom = scrollTop + Math.max(0, viewHeight) + overscan;
-  let end = cardAt(tops, bottom) + 1;
-  if (end < n && tops[end] < bottom) end += 1;
-  return { start, end: Math.min(n, end) };
+  return { start, end: cardAt(tops, bottom) + 1 };
+}
+
+// The positions of [start, end) in the order to draw them: those in the view [viewStart,
+// viewEnd) first, in order, then the others by their distance from the view, the one below
+// before the one above.
+export function nearestFirst(viewStart, viewEnd, start, end) {
+  const out = [];
+  for (let i = Math.max(start, viewStart); i < Math.min(end, viewEnd); i++) out.push(i);
+  let below = Math.max(viewEnd, start);
+  let above = Math.min(viewStart, end) - 1;
+  while (below < end || above >= start) {
+    if (below < end) out.push(below++);
+    if (above >= start) out.push(above--);
+  }
+  return out;
 }
 
 // The scroll position that shows card `index` by the least distance from `scrollTop`: unchanged
@@ -73,8 +86,43 @@ export function keepAnchor(before, after, scrollTop) {
   return Math.max(0, scrollTop + after[anchor] - before[anchor]);
 }
 
-// White space as one line of flowing text shows it: runs become one blank, none at either end.
-export const flowText = (text) => String(text).replace(/[ \t\n\r\f]+/g, ' ').trim();
+// Characters of one full width in a CJK font: the unified ideographs with their extension A and
+// compatibility block, kana, Hangul syllables, CJK punctuation and the full-width forms. They
+// all share one advance, so one of them measured stands for all.
+export function isFullWidth(cp) {
+  return (cp >= 0x3000 && cp <= 0x30ff) || (cp >= 0x3400 && cp <= 0x4dbf) || (cp >= 0x4e00 && cp <= 0x9fff)
+    || (cp >= 0xac00 && cp <= 0xd7a3) || (cp >= 0xf900 && cp <= 0xfaff) || (cp >= 0xff01 && cp <= 0xff60);
+}
+
+// The width of `text` on one line as flowing text shows it (runs of white space one blank, none
+// at either end), from `widthOf(codePoint)`; it stops counting once past `limit`, since a text
+// wider than its box takes all its lines whatever comes after.
+export function lineWidth(text, widthOf, limit = Infinity) {
+  const s = String(text);
+  let w = 0;
+  let blank = false;
+  let any = false;
+  for (let k = 0; k < s.length; k++) {
+    let cp = s.charCodeAt(k);
+    if (cp === 0x20 || cp === 0x09 || cp === 0x0a || cp === 0x0d || cp === 0x0c) {
+      blank = any;
+      continue;
+    }
+    if (cp >= 0xd800 && cp <= 0xdbff && k + 1 < s.length) {
+      const low = s.charCodeAt(k + 1);
+      if (low >= 0xdc00 && low <= 0xdfff) {
+        cp = 0x10000 + ((cp - 0xd800) << 10) + (low - 0xdc00);
+        k += 1;
+      }
+    }
+    if (blank) w += widthOf(0x20);
+    blank = false;
+    any = true;
+    w += widthOf(cp);
+    if (w > limit) return w;
+  }
+  return w;
+}
 
 // The lines a card's content takes when it is cut after `maxLines`: none for no text, one when
 // the text is no wider than the box, else all `maxLines`.

@@ -393,11 +393,8 @@ export function openSubCtxMenu(e, subId) {
 
 // --- Wiring -----------------------------------------------------------------------------------
 
-// The main view's card list and category chips as sorting scopes, bound again after each redraw.
-function bindMainSorts() {
-  bindDragSort($('templateList'), (from, to) => moveTemplate(from, to), 'y');
-}
-
+// The main view's category chips as a sorting scope, bound again after each redraw; the card
+// list binds its cards itself as it draws them.
 function bindChipSorts() {
   bindDragSort($('subChips'), (from, to) => {
     const siblings = lib().subCats.filter((c) => c.parentId === store.view.currentGroup);
@@ -409,7 +406,7 @@ export function wireEditing() {
   hooks.openCategoryDialog = (parentId) => openSubModal(parentId);
   hooks.openCategoryMenu = openSubCtxMenu;
   hooks.openReplyMenu = openTemplateCtxMenu;
-  hooks.afterList = bindMainSorts;
+  hooks.moveCard = moveTemplate;
   hooks.afterSubs = bindChipSorts;
   $('app').addEventListener('contextmenu', openMainCtxMenu);
   $('subCancel').addEventListener('click', closeSubModal);
