@@ -222,7 +222,7 @@ export function confirmDeleteTemplate(tplId, x, y) {
   const t = lib().templates.find((r) => r.id === tplId);
   if (!t) return;
   later(() => openCtxMenu(x, y, [
-    { label: '⚠ 确认删除「' + titleOf(t) + '」', danger: true, onClick: () => doDeleteTemplate(tplId) },
+    { label: ['⚠ 确认删除「', { cut: titleOf(t) }, '」'], danger: true, onClick: () => doDeleteTemplate(tplId) },
     null,
     { label: '取消' },
   ]));
@@ -255,7 +255,7 @@ export function confirmDeleteSub(subId, x, y) {
   const c = lib().subCats.find((s) => s.id === subId);
   if (!c) return;
   const n = store.countInSub(subId);
-  const label = '⚠ 确认删除「' + (c.name ?? '') + '」' + (n > 0 ? '及 ' + n + ' 条话术' : '');
+  const label = ['⚠ 确认删除「', { cut: c.name ?? '' }, '」' + (n > 0 ? '及 ' + n + ' 条话术' : '')];
   later(() => openCtxMenu(x, y, [{ label, danger: true, onClick: () => doDeleteSub(subId) }, null, { label: '取消' }]));
 }
 
