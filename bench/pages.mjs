@@ -1,8 +1,9 @@
-// Measures the panel page in Chromium: applyFilter per keystroke over 5,000 replies with the
-// time until the list is drawn (under the stand-in interface), and a full pull of 5,000 replies
-// from the cloud stand-in into the program's float page with its data-file write, cut into the
-// reads with their mapping, the file write, and the redraw. Prints medians; it checks only that
-// everything arrived.
+// Measures the panel page in Chromium: applyFilter per keystroke over 5,000 replies; a keystroke
+// in the search box and a click on a group or category chip, each from the input event to the
+// second animation frame after it (the list drawn and painted), under the stand-in interface;
+// and a full pull of 5,000 replies from the cloud stand-in into the program's float page with
+// its data-file write, cut into the reads with their mapping, the file write, and the redraw.
+// Prints medians (and the worst input); it checks only that everything arrived.
 import fs from 'node:fs';
 import { launchEngine } from '../tests/e2e/lib/browser.mjs';
 import { startCloud } from '../tests/e2e/lib/cloud.mjs';
@@ -13,38 +14,76 @@ import { startStaticServer } from '../tests/e2e/lib/static-server.mjs';
 const N = 5000;
 const runs = Number(process.argv[2] || 5);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
+const worst = (xs) => Math.max(...xs);
 const t = { after: () => {} };
 
-const engine = await launchEngine();
+// Headless Chromium paces its frames at 60 Hz: the second frame after an input then comes a
+// whole frame after the first one whatever the page does, and the figure would be mostly the
+// clock's. Without the frame-rate limit the next frame starts once the last one is done, so the
+// time to the second frame is the page's own work and painting.
+const engine = await launchEngine(['--disable-frame-rate-limit', '--disable-gpu-vsync']);
 const cloud = await startCloud();
 const server = await startStaticServer({ port: 0, cloudOrigin: cloud.origin });
 try {
   const words = ['发货', '退换', '优惠', '物流', '售后', '您好', '稍等', '订单'];
+  const cats = [['sub_0', 'group_work', '售后'], ['sub_1', 'group_work', '物流'], ['sub_2', 'group_work', '发货'], ['sub_3', 'group_work', '优惠'],
+    ['sub_4', 'group_personal', '私用'], ['sub_5', 'group_personal', '常用']];
   const lib = JSON.stringify({
     schema: 3, updatedAt: 1,
-    subCats: [{ id: 'sub_0', parentId: 'group_work', name: '售后' }],
-    templates: Array.from({ length: N }, (_, i) => ({ id: 'r' + i, title: words[i % 8] + '话术' + i, content: '亲，关于' + words[(i * 3) % 8] + '的问题，编号 ' + i + ' 为您处理。', subCat: 'sub_0' })),
+    subCats: cats.map(([id, parentId, name]) => ({ id, parentId, name })),
+    templates: Array.from({ length: N }, (_, i) => ({
+      id: 'r' + i, title: words[i % 8] + '话术' + i, subCat: cats[i % cats.length][0], fav: i % 5 === 0,
+      content: i % 4 === 0 ? '好的，编号 ' + i : '亲，关于' + words[(i * 3) % 8] + '的问题，编号 ' + i + ' 为您处理，请您耐心等待，我们会尽快给您答复。',
+    })),
   });
   const { page } = await openFloat(t, engine, server, { viewport: { width: 380, height: 680 }, scripts: { storage_load: () => lib } });
-  const keys = await page.evaluate(async (typed) => {
-    const box = document.getElementById('searchInput');
-    const filter = [];
-    const drawn = [];
-    for (const text of typed) {
+  const typed = ['发', '发货', '发货话', '发货话术', '发货话术1', '亲', '亲，', '亲，关于', '处理', '', '编号 4', '编号 49'];
+  const filter = await page.evaluate(async (texts) => {
+    const out = [];
+    for (const text of texts) {
       __ui.main.view.keyword = text;
-      let t0 = performance.now();
+      const t0 = performance.now();
       __ui.main.applyFilter();
-      filter.push(performance.now() - t0);
-      t0 = performance.now();
-      box.value = text;
-      box.dispatchEvent(new Event('input'));
-      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
-      drawn.push(performance.now() - t0);
+      out.push(performance.now() - t0);
     }
-    return { filter, drawn };
-  }, ['发', '发货', '发货话', '发货话术', '发货话术1', '亲', '亲，', '亲，关于', '处理', '', '编号 4', '编号 49']);
-  console.log(`pages: applyFilter over ${N} replies: median ${median(keys.filter).toFixed(2)} ms per keystroke (target 10 ms); `
-    + `to the drawn list ${median(keys.drawn).toFixed(1)} ms`);
+    __ui.main.view.keyword = '';
+    __ui.main.applyFilter();
+    return out;
+  }, typed);
+  console.log(`pages: applyFilter over ${N} replies: median ${median(filter).toFixed(2)} ms per keystroke (target 10 ms)`);
+
+  // Each input is timed from its event's time stamp to the second animation frame after it.
+  await page.evaluate(() => {
+    window.__lag = [];
+    const time = (e) => {
+      const at = e.timeStamp;
+      requestAnimationFrame(() => requestAnimationFrame(() => window.__lag.push(performance.now() - at)));
+    };
+    document.addEventListener('input', (e) => { if (e.target.id === 'searchInput') time(e); }, true);
+    document.addEventListener('click', (e) => { if (e.target instanceof Element && e.target.closest('#navChips, #subChips')) time(e); }, true);
+  });
+  const timed = async (steps, act) => {
+    const from = await page.evaluate(() => window.__lag.length);
+    for (const [i, step] of steps.entries()) {
+      await act(step);
+      await page.waitForFunction((n) => window.__lag.length > n, from + i);
+    }
+    return page.evaluate((f) => window.__lag.slice(f), from);
+  };
+  const BS = null;
+  const keys = ['发', '货', '话', '术', '1', BS, BS, BS, BS, BS, '亲', '，', '关', '于', BS, BS, BS, BS,
+    '编', '号', ' ', '4', '9', BS, BS, BS, BS, BS, '处', '理', BS, BS];
+  await page.focus('#searchInput');
+  const typing = await timed(keys, (k) => (k === BS ? page.keyboard.press('Backspace') : page.keyboard.type(k)));
+  if ((await page.inputValue('#searchInput')) !== '') throw new Error('the search box is not empty after the keystrokes');
+  console.log(`pages: keystroke to the drawn list over ${N} replies: median ${median(typing).toFixed(1)} ms, worst ${worst(typing).toFixed(1)} ms `
+    + `over ${typing.length} keystrokes (input event to the second animation frame; target 16.7 ms median, 33 ms worst)`);
+  const chips = ['#navChips [data-group="group_personal"]', '#subChips [data-sub="sub_4"]', '#subChips [data-sub="sub_5"]',
+    '#navChips [data-group="fav"]', '#navChips [data-group="group_work"]', '#subChips [data-sub="sub_0"]', '#subChips [data-sub="sub_1"]',
+    '#subChips [data-sub="sub_2"]', '#navChips [data-group="group_work"]'];
+  const clicks = await timed([...chips, ...chips, ...chips], (sel) => page.click(sel));
+  console.log(`pages: chip click to the drawn list over ${N} replies: median ${median(clicks).toFixed(1)} ms, worst ${worst(clicks).toFixed(1)} ms `
+    + `over ${clicks.length} clicks (input event to the second animation frame; target 16.7 ms median, 33 ms worst)`);
   await page.context().close();
 
   // The pull runs in the float page of the program itself, so the file write is the program's
@@ -105,7 +144,7 @@ try {
     await login.close();
     console.log(`pages: full pull of ${N} replies with the file write: median ${median(pulls).toFixed(0)} ms over ${runs} runs (target 2000 ms); `
       + `reads and mapping ${median(parts.map((m) => m.read)).toFixed(0)} ms, file write ${median(parts.map((m) => m.write)).toFixed(0)} ms, `
-      + `redraw ${median(parts.map((m) => m.draw)).toFixed(0)} ms`);
+      + `redraw ${median(parts.map((m) => m.draw)).toFixed(0)} ms (${median(parts.map((m) => (100 * m.draw) / m.ms)).toFixed(0)} % of the pull)`);
   } finally {
     await program.stop();
   }

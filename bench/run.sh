@@ -12,7 +12,8 @@
 #   bench/run.sh panelsearch [characters]    one character into the native panel's search box with
 #                                            5,000 replies: median time to the refiltered, painted list
 #   bench/run.sh pages [runs]                the panel page in Chromium: the filter per keystroke over
-#                                            5,000 replies, a full pull of 5,000 replies into the float page
+#                                            5,000 replies, a keystroke and a chip click to the drawn
+#                                            list, a full pull of 5,000 replies into the float page
 #   bench/run.sh import [runs]               a 10,000-row CSV imported in the panel page in Chromium:
 #                                            reading, decoding, checking and parsing; the whole import
 #   bench/run.sh panelimport [runs]          a 10,000-row CSV read by the native panel's import: decoding,

@@ -9,6 +9,7 @@ import path from 'node:path';
 import { fromPage, openSynced, toastText } from './lib/float-page.mjs';
 import { startPages, shotsFolder } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
+import { toastMark, toastShown } from './lib/stand-in.mjs';
 
 const shots = shotsFolder();
 
@@ -437,6 +438,107 @@ test('menus, favourites and ordering', async (t) => {
     await page.click('#subCancel');
     await page.click('#searchInput', { button: 'right' });
     assert.equal(await page.isVisible('#ctxMenu'), false);
+  });
+});
+
+test('at 320 × 460: a reply deleted meanwhile, long names in the delete menus, the open emoji panel', async (t) => {
+  const longCat = '长'.repeat(50);
+  const longTitle = '题'.repeat(200);
+  const acc = await owner({ [longCat]: [longTitle, '二', '三'] });
+  const cat = 'cat_' + acc.cats[longCat].id;
+  const { page } = await openSynced(t, pages, acc, { viewport: { width: 320, height: 460 } });
+  await page.evaluate((id) => { __ui.main.selectGroup('group_work'); __ui.main.selectSub(id); }, cat);
+  // A step that fails leaves no form or menu open for the next one.
+  const closeAll = () => page.evaluate(() => { __ui.editing.closeTplForm(); __ui.menu.closeCtxMenu(); });
+
+  await t.test('a reply another session deleted: 保存 says so, keeps the form, and then saves it as a new reply', async () => {
+    const gone = (await lib(page)).templates.find((r) => r.title === '二');
+    try {
+      assert.equal(await page.evaluate((id) => __ui.editing.openTplForm(id), gone.id), true);
+      await page.fill('#tplContent', '改过的内容，还没保存');
+      await cloud.request('DELETE', '/replies/' + gone._cloudId, undefined, acc.token);
+      await page.evaluate(() => __ui.cloud.syncFromCloud());
+      assert.ok(!(await lib(page)).templates.some((r) => r.id === gone.id), 'the sync took it away');
+      await cloud.request('DELETE', '/__test/requests');
+      const mark = await toastMark(page);
+      await page.click('#tplSave');
+      await toastShown(page, '这条话术已被删除，内容仍在表单中，再点「保存」可另存为新话术', mark);
+      assert.equal(await page.isVisible('#tplModal'), true, 'the form stays');
+      assert.deepEqual([await page.inputValue('#tplTitle'), await page.inputValue('#tplContent'), await page.inputValue('#tplCat')],
+        ['二', '改过的内容，还没保存', cat], 'with what was typed');
+      assert.equal(await page.textContent('#tplModalTitle'), '新建话术');
+      assert.deepEqual(await writes(), [], 'nothing is sent for the deleted reply');
+      await page.click('#tplSave');
+      await toastShown(page, '已保存话术', mark);
+      assert.equal(await page.isVisible('#tplModal'), false);
+      assert.deepEqual(await writes(), ['POST /api/replies']);
+      const added = (await lib(page)).templates.filter((r) => r.title === '二');
+      assert.deepEqual(added.map((r) => [r.content, r.subCat, r.id === gone.id]), [['改过的内容，还没保存', cat, false]]);
+    } finally {
+      await closeAll();
+    }
+  });
+
+  // The menu's box and its danger item: the label's parts with where each ends and whether it
+  // was cut.
+  const dangerMenu = () => page.evaluate(() => {
+    const menu = document.getElementById('ctxMenu');
+    const item = menu.querySelector('.ctx-item.danger');
+    const parts = [...item.querySelectorAll('.ctx-part')].map((p) => ({ text: p.textContent, right: p.getBoundingClientRect().right, cut: p.scrollWidth > p.clientWidth }));
+    return { box: menu.getBoundingClientRect().toJSON(), label: item.textContent, parts, width: document.documentElement.clientWidth };
+  });
+  const inWindow = (m, why) => assert.ok(m.box.left >= 4 && m.box.right <= m.width - 6 + 0.5, why + ': ' + JSON.stringify(m.box));
+
+  await t.test('the second delete menus stay inside the window: the long name cut, the rest of the label shown', async () => {
+    try {
+      const cases = [
+        ['a reply', '.card >> nth=0', {}, '🗑 删除话术', '⚠ 确认删除「' + longTitle + '」', '」'],
+        ['a category', `.sub-chip[data-sub="${cat}"]`, { position: { x: 20, y: 8 } }, '🗑 删除分类', '⚠ 确认删除「' + longCat + '」及 3 条话术', '」及 3 条话术'],
+      ];
+      for (const [what, target, at, first, label, tail] of cases) {
+        await page.click(target, { button: 'right', ...at });
+        await clickItem(page, first);
+        await page.waitForSelector('#ctxMenu:not([hidden]) .ctx-item.danger');
+        const m = await dangerMenu();
+        inWindow(m, what);
+        assert.equal(m.label, label, what + ': the whole label is the item\'s text');
+        const name = m.parts.find((p) => p.cut);
+        assert.ok(name && label.includes(name.text) && name.text.length > 40, what + ': the name is the part cut');
+        const end = m.parts.at(-1);
+        assert.deepEqual([end.text, end.cut, end.right <= m.box.right], [tail, false, true], what + ': the end of the label shows');
+        await clickItem(page, '取消');
+      }
+      // The first-step menus as well.
+      await page.click('.card >> nth=0', { button: 'right' });
+      const m = await page.evaluate(() => ({ box: document.getElementById('ctxMenu').getBoundingClientRect().toJSON(), width: 320 }));
+      assert.ok(m.box.left >= 4 && m.box.right <= 314.5 && m.box.top >= 4 && m.box.bottom <= 454.5, JSON.stringify(m.box));
+    } finally {
+      await closeAll();
+    }
+  });
+
+  await t.test('the open emoji panel leaves 取消 and 保存 in reach, and its tabs', async () => {
+    try {
+      await page.evaluate(() => __ui.editing.openTplForm());
+      await page.click('#emojiBtn');
+      await page.waitForSelector('#emojiPanel:not([hidden])');
+      const onTop = await page.evaluate(() => ['tplCancel', 'tplSave', 'emojiTabs'].map((id) => {
+        const e = document.getElementById(id);
+        const b = e.getBoundingClientRect();
+        return [id, e.contains(document.elementFromPoint(b.left + b.width / 2, b.top + b.height / 2))];
+      }));
+      assert.deepEqual(onTop, [['tplCancel', true], ['tplSave', true], ['emojiTabs', true]]);
+      assert.ok(await page.evaluate(() => document.getElementById('emojiPanel').getBoundingClientRect().bottom <= 460.5), 'the panel ends in the window');
+      await page.click('#emojiGrid .emoji-item >> nth=0');
+      assert.notEqual(await page.inputValue('#tplContent'), '', 'an entry of the grid is in reach');
+      const mark = await toastMark(page);
+      await page.click('#tplSave');
+      await toastShown(page, '请输入话术标题', mark);
+      await page.click('#tplCancel');
+      assert.equal(await page.isVisible('#tplModal'), false);
+    } finally {
+      await closeAll();
+    }
   });
 });
 

@@ -10,7 +10,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { openFloat } from './lib/float-page.mjs';
 import { startPages } from './lib/page-suite.mjs';
-import { reject } from './lib/stand-in.mjs';
+import { reject, toastMark, toastShown } from './lib/stand-in.mjs';
 import { waitFor } from './lib/program.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/artifacts');
@@ -132,6 +132,153 @@ test('keys in the search box move the highlight and use a card', async (t) => {
   assert.equal(await page.textContent('#resultCount'), '0 条话术');
   fs.mkdirSync(artifacts, { recursive: true });
   await page.screenshot({ path: path.join(artifacts, 'main-view-empty.png') });
+});
+
+// 5,000 replies whose content takes none, one or two lines, every seventh a favourite.
+const BIG = 5000;
+const bigLibrary = () => JSON.stringify({
+  schema: 3, updatedAt: 1,
+  subCats: [{ id: 'sub_0', parentId: 'group_work', name: '售后' }],
+  templates: Array.from({ length: BIG }, (_, i) => ({
+    id: 'r' + i, title: '话术' + i, subCat: 'sub_0', fav: i % 7 === 0,
+    content: ['', '好的 ' + i, '亲，关于您的订单 ' + i + ' 的问题，我们已经为您加急处理，请您耐心等待，稍后会有专人联系您。'][i % 3],
+  })),
+});
+
+test('5,000 replies drawn in parts behave as the whole list: scrolling, keys, drag, menus and pastes', async (t) => {
+  const { page, shell } = await openMain(t, { scripts: { storage_load: bigLibrary } });
+  const list = page.locator('#templateList');
+  const at = (i) => page.locator(`#templateList .card[data-index="${i}"]`);
+  const scrollTo = (where) => list.evaluate((l, w) => { l.scrollTop = w === 'end' ? l.scrollHeight : w; }, where);
+  const shown = (i) => page.evaluate((n) => ({ title: __ui.main.view.filtered[n].title, content: __ui.main.view.filtered[n].content }), i);
+  // The drawn cards: in list order in the page, each the list's gap below the one before it,
+  // and where the list shows them.
+  const drawn = () => page.evaluate(() => {
+    const l = document.getElementById('templateList');
+    const view = l.getBoundingClientRect();
+    const cards = [...l.querySelectorAll('.card')].map((c) => ({ i: Number(c.dataset.index), r: c.getBoundingClientRect() }));
+    const gaps = new Set();
+    cards.forEach((c, k) => { if (k > 0 && c.i === cards[k - 1].i + 1) gaps.add(Math.round(c.r.top - cards[k - 1].r.bottom)); });
+    return {
+      ordered: cards.every((c, k) => k === 0 || c.i > cards[k - 1].i), gaps: [...gaps],
+      inView: cards.filter((c) => c.r.bottom > view.top && c.r.top < view.bottom).map((c) => c.i),
+      rest: l.scrollHeight - l.scrollTop - l.clientHeight,
+    };
+  });
+  const selected = () => page.evaluate(() => {
+    const l = document.getElementById('templateList');
+    const cards = [...l.querySelectorAll('.card.selected')];
+    const v = l.getBoundingClientRect();
+    return cards.map((c) => { const r = c.getBoundingClientRect(); return [Number(c.dataset.index), r.top >= v.top - 0.5 && r.bottom <= v.bottom + 0.5]; });
+  });
+  assert.equal(await page.textContent('#resultCount'), '5000 条话术');
+
+  await t.test('the end of the list is its last card, every card at its place on the way', async () => {
+    for (const where of [1000, 40000, 'end']) {
+      await scrollTo(where);
+      // Drawn once the scroll has reached the page: cards in view, the last one at the end.
+      await page.waitForFunction((w) => {
+        const l = document.getElementById('templateList');
+        const v = l.getBoundingClientRect();
+        const seen = [...l.querySelectorAll('.card')].filter((c) => { const r = c.getBoundingClientRect(); return r.bottom > v.top && r.top < v.bottom; });
+        return seen.length > 0 && (w !== 'end' || seen.some((c) => c.dataset.index === '4999'));
+      }, where);
+      const d = await drawn();
+      assert.ok(d.ordered, where + ': in list order');
+      assert.deepEqual(d.gaps, [6], where + ': one gap between neighbours, no card over another');
+    }
+    const end = await drawn();
+    assert.ok(end.rest <= 1 && end.inView.at(-1) === 4999, 'scrolled to the end, the last card shows: ' + JSON.stringify(end));
+    const last = await page.evaluate(() => {
+      const l = document.getElementById('templateList').getBoundingClientRect();
+      return l.bottom - document.querySelector('.card[data-index="4999"]').getBoundingClientRect().bottom;
+    });
+    assert.ok(last >= 0 && last <= 8, 'the list ends below the last card with its padding: ' + last);
+    await at(4999).hover();
+    assert.equal(await at(4999).locator('.send').evaluate((b) => getComputedStyle(b).visibility), 'visible', 'hover shows the send button');
+  });
+
+  await t.test('the keys move the selection past the view and bring it into view, Enter uses it', async () => {
+    await scrollTo(0);
+    await at(0).waitFor();
+    const search = page.locator('#searchInput');
+    await search.focus();
+    for (let k = 0; k < 26; k++) await search.press('ArrowDown');
+    assert.deepEqual(await selected(), [[25, true]]);
+    for (let k = 0; k < 20; k++) await search.press('ArrowUp');
+    assert.deepEqual(await selected(), [[5, true]]);
+    await search.press('Enter');
+    await waitFor(() => pastes(shell).length === 1, 'Enter\'s paste');
+    assert.equal(pastes(shell)[0], (await shown(5)).content);
+  });
+
+  await t.test('a card dragged from far down to the top', async () => {
+    await scrollTo('end');
+    await at(4990).waitFor();
+    const dragged = await shown(4990);
+    await page.evaluate(() => {
+      const src = document.querySelector('#templateList .card[data-index="4990"]');
+      window.__drag = { src, dt: new DataTransfer() };
+      src.dispatchEvent(new DragEvent('dragstart', { bubbles: true, dataTransfer: window.__drag.dt }));
+    });
+    // The list scrolls to its top while the card is held.
+    await scrollTo(0);
+    await at(0).waitFor();
+    const drop = await page.evaluate(() => {
+      const { src, dt } = window.__drag;
+      const dst = document.querySelector('#templateList .card[data-index="0"]');
+      const r = dst.getBoundingClientRect();
+      const point = { clientX: r.left + 5, clientY: r.top + r.height * 0.25 };
+      const held = src.isConnected && src.classList.contains('dragging');
+      dst.dispatchEvent(new DragEvent('dragover', { bubbles: true, cancelable: true, dataTransfer: dt, ...point }));
+      const mark = dst.classList.contains('drop-before');
+      dst.dispatchEvent(new DragEvent('drop', { bubbles: true, cancelable: true, dataTransfer: dt, ...point }));
+      src.dispatchEvent(new DragEvent('dragend', { bubbles: true, dataTransfer: dt }));
+      return { held, mark };
+    });
+    assert.deepEqual(drop, { held: true, mark: true }, 'the held card stays in the page, the top card shows where it goes');
+    assert.equal(await at(0).locator('.t').textContent(), dragged.title);
+    assert.deepEqual(await selected(), [[0, true]], 'the moved card is the selected one');
+    assert.deepEqual(await page.evaluate(() => { const t = __ui.store.store.data.templates; return [t.length, t[0].id, t[4990].id, t[4991].id]; }),
+      [BIG, 'r4990', 'r4989', 'r4991'], 'the library holds the new order');
+    assert.equal(await page.locator('.dragging, .drop-before, .drop-after').count(), 0, 'no mark is left');
+    assert.equal(await page.textContent('#resultCount'), '5000 条话术');
+  });
+
+  await t.test('the menu of a card far down moves it by its list position', async () => {
+    await scrollTo('end');
+    await at(4998).waitFor();
+    const second = await shown(4998);
+    await at(4998).click({ button: 'right' });
+    const items = await page.$$eval('#ctxMenu .ctx-item', (els) => els.slice(0, 4).map((e) => e.textContent + (e.classList.contains('disabled') ? ' (off)' : '')));
+    assert.deepEqual(items, ['⬆ 上移一位', '⬇ 下移一位', '⤒ 置顶', '⤓ 置底']);
+    await page.locator('#ctxMenu .ctx-item', { hasText: '⬇ 下移一位' }).click();
+    await page.waitForFunction((title) => document.querySelector('#templateList .card[data-index="4999"] .t')?.textContent === title, second.title);
+    assert.equal((await shown(4999)).title, second.title);
+  });
+
+  await t.test('a double click on the last card pastes it once', async () => {
+    await scrollTo('end');
+    await at(4999).waitFor();
+    const lastReply = await shown(4999);
+    const before = pastes(shell).length;
+    const mark = await toastMark(page);
+    await at(4999).dblclick();
+    await toastShown(page, '✓ 已粘贴到微信：' + lastReply.title, mark);
+    assert.deepEqual(pastes(shell).slice(before), [lastReply.content]);
+  });
+
+  await t.test('typing and Enter use the first match', async () => {
+    const search = page.locator('#searchInput');
+    await search.fill('话术4321');
+    assert.equal(await page.textContent('#resultCount'), '1 条话术');
+    const before = pastes(shell).length;
+    await search.press('Enter');
+    await waitFor(() => pastes(shell).length === before + 1, 'the paste');
+    assert.equal(pastes(shell).at(-1), '好的 4321');
+    await search.fill('');
+    assert.equal(await page.textContent('#resultCount'), '5000 条话术');
+  });
 });
 
 test('the session check: one request per 30 s, network errors recheck, a 401 ends the session once', async (t) => {

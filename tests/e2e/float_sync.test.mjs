@@ -46,12 +46,14 @@ test('a first sync of 250 replies reads three pages and says so once', async (t)
   const pages = (await requests('?path=/replies&method=GET')).filter((r) => r.path.endsWith('/replies'));
   assert.deepEqual(pages.map((r) => new URLSearchParams(r.query).get('page')), ['1', '2', '3']);
   assert.ok(pages.every((r) => new URLSearchParams(r.query).get('page_size') === '100'));
-  assert.equal(await page.locator('.card').count(), 250);
   assert.equal(await page.textContent('#resultCount'), '250 条话术');
+  // The list holds all of them: its end shows the last one.
+  await page.locator('#templateList').evaluate((list) => { list.scrollTop = list.scrollHeight; });
+  await page.locator('.card[data-index="249"]').waitFor();
 
   // The same data again: written again, drawn never, said nothing.
   const saves = shell.callsOf('storage_save').length;
-  await page.evaluate(() => { document.querySelector('.card').dataset.mark = 'kept'; __ui.toast.showToast(''); });
+  await page.evaluate(() => { document.querySelector('.card[data-index="249"]').dataset.mark = 'kept'; __ui.toast.showToast(''); });
   await page.evaluate(() => __ui.cloud.syncFromCloud());
   assert.equal(shell.callsOf('storage_save').length, saves + 1);
   assert.equal(await page.locator('.card[data-mark="kept"]').count(), 1, 'the list was not redrawn');

@@ -10,6 +10,18 @@ export function isOrphan(lib, reply, catIds = new Set(lib.subCats.map((c) => c.i
 
 const lower = (v) => (v === undefined || v === null ? '' : String(v)).toLowerCase();
 
+// Each reply's title and content lower-cased, kept with the texts they came from: every
+// keystroke searches the whole library, and a reply edited in place is folded again.
+const folded = new WeakMap();
+function foldedOf(t) {
+  let f = folded.get(t);
+  if (!f || f.title !== t.title || f.content !== t.content) {
+    f = { title: t.title, content: t.content, lowTitle: lower(t.title), lowContent: lower(t.content) };
+    folded.set(t, f);
+  }
+  return f;
+}
+
 // The visible list for view { currentGroup, currentSub, keyword }, in library order.
 export function applyFilter(lib, { currentGroup = 'all', currentSub = '', keyword = '' } = {}) {
   const catIds = new Set(lib.subCats.map((c) => c.id));
@@ -22,7 +34,12 @@ export function applyFilter(lib, { currentGroup = 'all', currentSub = '', keywor
     if (currentSub) list = list.filter((t) => t.subCat === currentSub);
   }
   const k = lower(keyword);
-  if (k !== '') list = list.filter((t) => lower(t.title).includes(k) || lower(t.content).includes(k));
+  if (k !== '') {
+    list = list.filter((t) => {
+      const f = foldedOf(t);
+      return f.lowTitle.includes(k) || f.lowContent.includes(k);
+    });
+  }
   return list;
 }
 

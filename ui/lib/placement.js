@@ -1,5 +1,6 @@
-// Where the page's overlays go, in viewport pixels: the context menu pulled inside the window and
-// the select picker's list below its select, flipped above it, or pinned to an edge.
+// Where the page's overlays go, in viewport pixels: the context menu pulled inside the window, the
+// select picker's list below its select, flipped above it, or pinned to an edge, and the emoji
+// panel below the reply form's editor with the form's buttons kept in reach.
 
 export const MENU_MIN_WIDTH = 132;
 export const PICKER_MARGIN = 8;
@@ -30,4 +31,14 @@ export function pickerTop({ selectTop, selectBottom, panelHeight, viewportHeight
   const above = selectTop - 4 - panelHeight;
   if (above >= margin) return { top: above, side: 'above' };
   return { top: Math.max(margin, viewportHeight - margin - panelHeight), side: 'pinned' };
+}
+
+// The emoji panel floats over the form right below the editor, at `panelTop`, down to the
+// window's bottom at most. When the form's buttons (`actionsTop`..`actionsBottom`) lie under it,
+// they stay on top and the panel's content starts `gap` below them: the buttons stay in reach
+// and so do the panel's tabs.
+export function emojiPanelFit({ panelTop, actionsTop, actionsBottom, viewportHeight, gap = 4 }) {
+  const maxHeight = Math.max(0, Math.floor(viewportHeight - panelTop));
+  const under = actionsBottom > panelTop && actionsTop < panelTop + maxHeight;
+  return { maxHeight, inset: under ? Math.ceil(actionsBottom - panelTop) + gap : 0 };
 }

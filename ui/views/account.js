@@ -10,13 +10,12 @@ import {
 import { cloud } from './cloud.js';
 import { showConfirm } from './confirm.js';
 import { endSession, store } from './library-store.js';
-import { authChangedHandlers } from './float-page.js';
-import { closeMgr, isMgrOpen, managerHooks } from './manager.js';
+import { closeMgr, isMgrOpen } from './manager.js';
 import { copyText } from './main-view.js';
-import { applyAuthFooter, openLoginWindow, sessionHooks } from './session.js';
+import { applyAuthFooter, openLoginWindow } from './session.js';
 import { appLog } from './shell.js';
 import { showToast } from './toast.js';
-import { fetchAppVersion, openDownloadPage, updateHooks, updateView } from './update.js';
+import { fetchAppVersion, openDownloadPage, updateView } from './update.js';
 
 const $ = (id) => document.getElementById(id);
 const errText = (e) => (typeof e === 'string' ? e : e && typeof e.message === 'string' ? e.message : String(e));
@@ -103,7 +102,7 @@ function forgetAccount() {
 
 // Another log-in while the page lives: no member of the previous account stays on screen to be
 // acted on under the new token. The new user record reloads the members of an open panel.
-function accountChanged() {
+export function accountChanged() {
   forgetAccount();
   renderMgrAccount();
 }
@@ -409,15 +408,15 @@ export async function logoutAccount() {
   }
 }
 
-function wire() {
-  sessionHooks.refreshAccountInfo = refreshAccountInfo;
-  updateHooks.redrawAccount = renderMgrAccount;
-  authChangedHandlers.push(accountChanged);
-  managerHooks.onOpen.push(() => {
-    renderMgrAccount();
-    if (!updateView.appVersion) fetchAppVersion().then((v) => { if (v) renderMgrAccount(); }, () => {});
-    loadSubAccounts();
-  });
+// The management panel opened: the section drawn with the running version, and the members.
+export function accountOnOpen() {
+  renderMgrAccount();
+  if (!updateView.appVersion) fetchAppVersion().then((v) => { if (v) renderMgrAccount(); }, () => {});
+  loadSubAccounts();
+}
+
+// The member dialog's buttons.
+export function wireAccount() {
   if (!$('subAccModal')) return;
   $('subAccAdd').addEventListener('click', () => {
     const r = addSubAccRow();
@@ -427,5 +426,3 @@ function wire() {
   $('subAccClose').addEventListener('click', closeSubAccModal);
   $('subAccCopyAll').addEventListener('click', () => { copySubAccDone(); });
 }
-
-wire();

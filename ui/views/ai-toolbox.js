@@ -217,7 +217,7 @@ export function aiMoments() {
   });
 }
 
-function wire() {
+export function wireAiToolbox() {
   if (!$('paneAiTools')) return;
   fillSelect('aiTarget', AI_OPTIONS.replyTarget);
   fillSelect('aiScene', AI_OPTIONS.replyScene);
@@ -232,5 +232,3 @@ function wire() {
   $('momentsBtn').addEventListener('click', () => { aiMoments(); });
   hooks.switchAiTab = switchAiTab;
 }
-
-wire();

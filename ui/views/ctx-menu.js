@@ -1,5 +1,8 @@
-// The page's context menu: items as text, pulled inside the window, closed by any click, by a
-// right-click outside a sortable element and when the window loses focus.
+// The page's context menu: items as text, pulled inside the window and never wider or taller
+// than it, closed by any click, by a right-click outside a sortable element and when the window
+// loses focus. A label is a text, or a list of texts where a part given as { cut } is the one
+// that gives way, cut with an ellipsis, when the label is wider than the window: a long name
+// shortens and the words around it always show. A plain label is cut at its end.
 import { MENU_MIN_WIDTH, menuPosition } from '../lib/placement.js';
 
 let items = null;
@@ -42,7 +45,13 @@ export function openCtxMenu(x, y, list) {
     }
     const row = document.createElement('div');
     row.className = 'ctx-item' + (item.disabled ? ' disabled' : '') + (item.danger ? ' danger' : '');
-    row.textContent = String(item.label);
+    for (const part of Array.isArray(item.label) ? item.label : [{ cut: item.label }]) {
+      const span = document.createElement('span');
+      const cut = part !== null && typeof part === 'object';
+      span.className = cut ? 'ctx-part cut' : 'ctx-part';
+      span.textContent = String(cut ? part.cut : part);
+      row.appendChild(span);
+    }
     row.setAttribute('role', 'menuitem');
     if (item.disabled) row.setAttribute('aria-disabled', 'true');
     row.addEventListener('click', () => {

@@ -21,6 +21,7 @@ const hasCloudId = (r) => r && r._cloudId !== undefined && r._cloudId !== null;
 const titleOf = (t) => (t && t.title ? String(t.title) : '未命名');
 const scopeLabel = (g) => (g.type === 'shared' ? '（共享）' : '（私有）');
 const FOCUS_DELAY_MS = 60;
+export const VANISHED_TEXT = '这条话术已被删除，内容仍在表单中，再点「保存」可另存为新话术';
 
 export const editing = { editingTplId: null };
 
@@ -170,7 +171,18 @@ export function closeTplForm() {
 
 export const saveTplForm = () => tplSaving.run(saveTplFormNow);
 
+// The reply being edited is gone (another session deleted it, and a sync took it away): the
+// form stays with what was typed and becomes the form of a new reply, which the next save
+// creates in the chosen category.
+function formOfVanished() {
+  editing.editingTplId = null;
+  $('tplModalTitle').textContent = '新建话术';
+  showToast(VANISHED_TEXT);
+}
+
 async function saveTplFormNow() {
+  const editId = editing.editingTplId;
+  if (editId && !lib().templates.some((r) => r.id === editId)) return formOfVanished();
   const title = $('tplTitle').value.trim();
   const content = $('tplContent').value;
   const subCat = $('tplCat').value;
@@ -182,12 +194,10 @@ async function saveTplFormNow() {
     return;
   }
   const body = { title, content, categoryId: hasCloudId(cat) ? cat._cloudId : null };
-  const editId = editing.editingTplId;
   const now = Date.now();
   try {
     if (editId) {
       const t = lib().templates.find((r) => r.id === editId);
-      if (!t) return;
       let created = null;
       if (hasCloudId(t)) await cloud.updateReply(t._cloudId, body);
       else created = serverId((await cloud.createReply(body)).id);
@@ -222,7 +232,7 @@ export function confirmDeleteTemplate(tplId, x, y) {
   const t = lib().templates.find((r) => r.id === tplId);
   if (!t) return;
   later(() => openCtxMenu(x, y, [
-    { label: '⚠ 确认删除「' + titleOf(t) + '」', danger: true, onClick: () => doDeleteTemplate(tplId) },
+    { label: ['⚠ 确认删除「', { cut: titleOf(t) }, '」'], danger: true, onClick: () => doDeleteTemplate(tplId) },
     null,
     { label: '取消' },
   ]));
@@ -255,7 +265,7 @@ export function confirmDeleteSub(subId, x, y) {
   const c = lib().subCats.find((s) => s.id === subId);
   if (!c) return;
   const n = store.countInSub(subId);
-  const label = '⚠ 确认删除「' + (c.name ?? '') + '」' + (n > 0 ? '及 ' + n + ' 条话术' : '');
+  const label = ['⚠ 确认删除「', { cut: c.name ?? '' }, '」' + (n > 0 ? '及 ' + n + ' 条话术' : '')];
   later(() => openCtxMenu(x, y, [{ label, danger: true, onClick: () => doDeleteSub(subId) }, null, { label: '取消' }]));
 }
 
@@ -393,11 +403,8 @@ export function openSubCtxMenu(e, subId) {
 
 // --- Wiring -----------------------------------------------------------------------------------
 
-// The main view's card list and category chips as sorting scopes, bound again after each redraw.
-function bindMainSorts() {
-  bindDragSort($('templateList'), (from, to) => moveTemplate(from, to), 'y');
-}
-
+// The main view's category chips as a sorting scope, bound again after each redraw; the card
+// list binds its cards itself as it draws them.
 function bindChipSorts() {
   bindDragSort($('subChips'), (from, to) => {
     const siblings = lib().subCats.filter((c) => c.parentId === store.view.currentGroup);
@@ -409,7 +416,7 @@ export function wireEditing() {
   hooks.openCategoryDialog = (parentId) => openSubModal(parentId);
   hooks.openCategoryMenu = openSubCtxMenu;
   hooks.openReplyMenu = openTemplateCtxMenu;
-  hooks.afterList = bindMainSorts;
+  hooks.moveCard = moveTemplate;
   hooks.afterSubs = bindChipSorts;
   $('app').addEventListener('contextmenu', openMainCtxMenu);
   $('subCancel').addEventListener('click', closeSubModal);

@@ -1,7 +1,9 @@
 // The reply form's emoji picker: a button under the content field, a panel of tabs and a grid
-// floating below the editor and kept inside the window, insertion at the caret by UTF-16 length,
-// and closing on a click outside. The group shown stays for the page's lifetime.
+// floating below the editor, kept inside the window and clear of the form's buttons, insertion
+// at the caret by UTF-16 length, and closing on a click outside. The group shown stays for the
+// page's lifetime.
 import { EMOJI_GROUPS, EMPTY_GROUP_TEXT, PLACEHOLDER_TIP, insertAt } from '../lib/emoji.js';
+import { emojiPanelFit } from '../lib/placement.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -28,13 +30,21 @@ export function toggleEmojiPanel(show) {
 
 // The panel floats below the editor, past the form's bottom: in a short window it would run out
 // of the window, out of reach. It gets at most the room down to the window's bottom edge, and
-// its grid scrolls within that.
+// its grid scrolls within that. It floats over the form's buttons, which stay above it, its
+// content starting below them.
 function fitEmojiPanel() {
   const panel = $('emojiPanel');
   if (!panel || panel.hidden) return;
   panel.style.maxHeight = '';
-  const room = Math.floor(document.documentElement.clientHeight - panel.getBoundingClientRect().top);
-  panel.style.maxHeight = Math.max(room, 0) + 'px';
+  panel.style.paddingTop = '';
+  const actions = panel.closest('.form-box')?.querySelector('.form-actions');
+  const p = panel.getBoundingClientRect();
+  const a = actions ? actions.getBoundingClientRect() : { top: 0, bottom: 0 };
+  const fit = emojiPanelFit({
+    panelTop: p.top, actionsTop: a.top, actionsBottom: a.bottom, viewportHeight: document.documentElement.clientHeight,
+  });
+  panel.style.maxHeight = fit.maxHeight + 'px';
+  if (fit.inset > 0) panel.style.paddingTop = fit.inset + 'px';
 }
 
 export function renderEmojiTabs() {

@@ -1,25 +1,24 @@
-// Start-up of the floating panel page: the library drawn from local data first, the cloud sync
-// behind it, the window toggles as the program holds them, the page's listeners, the log-in
-// state, and then the word to the program that the page may be shown.
+// The floating panel page's one entry: it imports the views, wires them to one another (each
+// view's steps handed to the views that call them), and starts the page: the library drawn from
+// local data first, the cloud sync behind it, the window toggles as the program holds them, the
+// page's listeners, the log-in state, the update check, and then the word to the program that
+// the page may be shown. No view imports this module.
 import { store } from './library-store.js';
 import { inShell, invoke, listen } from './shell.js';
 import { installCtxMenuClosers } from './ctx-menu.js';
 import { initSelectPickers } from './select-picker.js';
 import { showToast } from './toast.js';
 import { syncFromCloud, syncHooks } from './cloud.js';
-import { openLoginWindow, openSite, refreshAuthState } from './session.js';
+import { openLoginWindow, openSite, refreshAuthState, sessionHooks } from './session.js';
 import { drawPin, drawSnap, refreshAllMain, renderAll, view, wireMainView } from './main-view.js';
 import { wireEditing } from './editing.js';
 import { initEmojiPicker } from './emoji-picker.js';
-import { wireManager } from './manager.js';
+import { managerHooks, wireManager } from './manager.js';
+import { wireAiToolbox } from './ai-toolbox.js';
+import { checkAppUpdate, updateHooks } from './update.js';
+import { accountChanged, accountOnOpen, refreshAccountInfo, renderMgrAccount, wireAccount } from './account.js';
 
 const AI_FIELD_MIN_PX = 44;
-
-// Reactions to a log-in made while this page lives; the account section adds its own.
-export const authChangedHandlers = [];
-
-// Steps of the editing and update parts, filled in when they load.
-export const initHooks = { initEmojiPicker: () => {}, checkAppUpdate: async () => {} };
 
 // The page's module runs once the markup is parsed and before the deferred bridge; the document
 // is complete for scripts (the bridge included) when DOMContentLoaded fires.
@@ -62,7 +61,7 @@ async function init() {
   await store.loadData();
   refreshAllMain();
   syncFromCloud().catch(() => {});
-  initHooks.initEmojiPicker();
+  initEmojiPicker();
   initSelectPickers();
   await drawWindowToggles();
   window.api.on.focusSearch(focusSearch);
@@ -70,25 +69,33 @@ async function init() {
   document.getElementById('siteLink').addEventListener('click', (e) => { e.preventDefault(); openSite(); });
   document.getElementById('loginLink').addEventListener('click', (e) => { e.preventDefault(); openLoginWindow(); });
   if (inShell()) {
-    listen('auth-changed', (e) => {
+    listen('auth-changed', () => {
       refreshAuthState({ syncCloud: true }).catch(() => console.log('[auth] 刷新失败'));
-      for (const h of authChangedHandlers) {
-        try { h(e ? e.payload : null); } catch (err) { console.error(err); }
-      }
+      try { accountChanged(); } catch (err) { console.error(err); }
     }).catch(() => {});
   }
   await refreshAuthState();
-  initHooks.checkAppUpdate().catch(() => {});
+  checkAppUpdate().catch(() => {});
+}
+
+// Each view's steps that other views take: the redraw after a sync, the account section's part
+// in the session, the update notice and the management panel.
+function wireViews() {
+  syncHooks.render = renderAll;
+  wireMainView();
+  wireEditing();
+  wireManager();
+  wireAiToolbox();
+  wireAccount();
+  sessionHooks.refreshAccountInfo = refreshAccountInfo;
+  updateHooks.redrawAccount = renderMgrAccount;
+  managerHooks.onOpen.push(accountOnOpen);
 }
 
 async function start() {
   await documentReady();
   installCtxMenuClosers();
-  syncHooks.render = renderAll;
-  wireMainView();
-  wireEditing();
-  wireManager();
-  initHooks.initEmojiPicker = initEmojiPicker;
+  wireViews();
   window.api.on.refresh(() => {
     store.loadData().then(refreshAllMain, () => {});
   });

@@ -2,6 +2,7 @@
 // cards, selection by mouse and keys, using a reply (paste or send) behind the session check,
 // the header's window toggles and the tabs. Library text goes into elements as text only.
 import { applyFilter as filterReplies, copyDedup, listKey } from '../lib/filter.js';
+import { createCardList } from './card-list.js';
 import { store } from './library-store.js';
 import { gateUse } from './session.js';
 import { inShell, invoke } from './shell.js';
@@ -21,9 +22,9 @@ export const hooks = {
   openCategoryMenu: () => {},
   openReplyMenu: () => {},
   openBlankMenu: () => {},
+  moveCard: () => {},
   switchAiTab: () => {},
   afterSubs: () => {},
-  afterList: () => {},
 };
 
 // The view's state for the page's lifetime; the group and category filter live in the store's
@@ -75,13 +76,25 @@ export function renderNav() {
 export function renderSubs() {
   const area = $('subChips');
   if (!area) return;
-  area.replaceChildren();
   const group = store.view.currentGroup;
   if (group === 'fav') {
+    area.replaceChildren();
     clampSubRows();
     return;
   }
-  lib().subCats.filter((c) => c.parentId === group).forEach((c, index) => {
+  const subs = lib().subCats.filter((c) => c.parentId === group);
+  // The same chips as drawn (a click on another category of the group): only the mark moves,
+  // and the rows, measured already, stay.
+  const drawn = area.querySelectorAll('.sub-chip:not(.add)');
+  const add = area.querySelector('.sub-chip.add');
+  if (add && area.dataset.group === group && drawn.length === subs.length
+    && subs.every((c, i) => drawn[i].dataset.sub === c.id && drawn[i].textContent === String(c.name ?? ''))) {
+    drawn.forEach((b) => b.classList.toggle('active', b.dataset.sub === store.view.currentSub));
+    return;
+  }
+  area.replaceChildren();
+  area.dataset.group = group;
+  subs.forEach((c, index) => {
     const b = el('button', 'sub-chip', c.name ?? '');
     b.type = 'button';
     b.dataset.sub = c.id;
@@ -91,11 +104,11 @@ export function renderSubs() {
     b.addEventListener('contextmenu', (e) => { e.preventDefault(); hooks.openCategoryMenu(e, c.id); });
     area.appendChild(b);
   });
-  const add = el('button', 'sub-chip add', '＋');
-  add.type = 'button';
-  add.title = '新增二级分类';
-  add.addEventListener('click', () => hooks.openCategoryDialog(group === 'all' ? '' : group));
-  area.appendChild(add);
+  const plus = el('button', 'sub-chip add', '＋');
+  plus.type = 'button';
+  plus.title = '新增二级分类';
+  plus.addEventListener('click', () => hooks.openCategoryDialog(group === 'all' ? '' : group));
+  area.appendChild(plus);
   clampSubRows();
   hooks.afterSubs();
 }
@@ -125,55 +138,39 @@ export function applyFilter() {
   view.selectedIndex = -1;
 }
 
-function cardFor(t, index) {
-  const card = el('div', 'card' + (index === view.selectedIndex ? ' selected' : ''));
-  card.dataset.index = String(index);
-  card.dataset.drag = String(index);
-  const handle = el('span', 'handle', '⣿');
-  handle.title = '拖拽调整顺序';
-  const title = el('div', 'card-title');
-  title.appendChild(el('span', 't', t.title ? String(t.title) : '未命名'));
-  if (t.fav === true) title.appendChild(el('span', 'fav', '⭐'));
-  const copy = el('button', 'copy', '📋');
-  copy.type = 'button';
-  copy.title = '复制';
-  copy.addEventListener('click', (e) => { e.stopPropagation(); copyTemplate(index); });
-  copy.addEventListener('dblclick', (e) => e.stopPropagation());
-  title.appendChild(copy);
-  const send = el('button', 'send', '➤');
-  send.type = 'button';
-  send.title = '一键发送';
-  send.addEventListener('click', (e) => { e.stopPropagation(); sendTemplate(index); });
-  send.addEventListener('dblclick', (e) => e.stopPropagation());
-  card.append(handle, title, el('div', 'card-content', t.content ? String(t.content) : ''), send);
-  card.addEventListener('click', () => selectTemplate(index));
-  card.addEventListener('dblclick', () => copyTemplate(index));
-  card.addEventListener('contextmenu', (e) => { e.preventDefault(); e.stopPropagation(); hooks.openReplyMenu(e, index); });
-  return card;
-}
-
 function countText() {
   return view.filtered.length + ' 条话术';
 }
 
+// The cards of `filtered`, drawn as they come near the view; their gestures use the reply at
+// their list position.
+const cards = createCardList({
+  record: (i) => view.filtered[i],
+  on: {
+    select: (i) => selectTemplate(i),
+    copy: (i) => copyTemplate(i),
+    send: (i) => sendTemplate(i),
+    menu: (e, i) => hooks.openReplyMenu(e, i),
+    drop: (from, to) => hooks.moveCard(from, to),
+  },
+});
+
 export function renderList() {
   const list = $('templateList');
   if (!list) return;
-  list.replaceChildren();
+  cards.wire(list);
   if (view.filtered.length === 0) {
+    cards.clear();
     const g = store.view.currentGroup;
     const box = el('div', 'empty');
     box.appendChild(el('div', 'empty-icon', '📭'));
     box.appendChild(el('div', '', '没有找到话术' + (g !== 'all' && g !== 'fav' ? '，点 ＋ 管理 可新增分类和话术' : '')));
     box.appendChild(el('div', 'empty-hint', '在空白处点右键，可新建话术 / 二级分类'));
-    list.appendChild(box);
+    list.replaceChildren(box);
   } else {
-    const frag = document.createDocumentFragment();
-    view.filtered.forEach((t, i) => frag.appendChild(cardFor(t, i)));
-    list.appendChild(frag);
+    cards.draw(view.filtered.length, view.selectedIndex);
   }
   if (view.tab === 'templates') $('resultCount').textContent = countText();
-  hooks.afterList();
 }
 
 export function refreshAllMain() {
@@ -214,13 +211,7 @@ export function selectSub(id) {
 }
 
 export function highlight() {
-  const list = $('templateList');
-  if (!list) return;
-  list.querySelectorAll('.card').forEach((card, i) => {
-    const on = i === view.selectedIndex;
-    card.classList.toggle('selected', on);
-    if (on) card.scrollIntoView({ block: 'nearest' });
-  });
+  cards.highlight(view.selectedIndex);
 }
 
 // --- Using a reply ----------------------------------------------------------------------------

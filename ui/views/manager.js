@@ -12,7 +12,7 @@ const $ = (id) => document.getElementById(id);
 const lib = () => store.data;
 export const UNCAT = '__uncat';
 
-// Steps of the account section, which registers them when it loads.
+// Steps of the account section, which the page hands in.
 export const managerHooks = { onOpen: [] };
 
 export function isMgrOpen() {

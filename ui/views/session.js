@@ -7,7 +7,7 @@ import { showToast } from './toast.js';
 
 export const AUTH_CHECK_TTL = 30000;
 
-// Steps of the account section, filled in when it loads.
+// Steps of the account section, which the page hands in.
 export const sessionHooks = { refreshAccountInfo: async () => {} };
 
 export const sessionView = { lastAuthCheckAt: 0 };

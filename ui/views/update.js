@@ -8,11 +8,10 @@ import {
 import { DEFAULT_SITE_ROOT } from '../lib/cloud-rules.js';
 import { cloud } from './cloud.js';
 import { isConfirmOpen, showConfirm } from './confirm.js';
-import { initHooks } from './float-page.js';
 import { appLog, inShell, invoke } from './shell.js';
 import { showToast } from './toast.js';
 
-// The account section draws the version badge from `updateView`; it sets its redraw here.
+// The account section draws the version badge from `updateView`; the page hands its redraw in.
 export const updateHooks = { redrawAccount: () => {} };
 
 export const updateView = {
@@ -175,5 +174,3 @@ export async function checkAppUpdate() {
     appLog('[update] 检查失败: ' + errorText(e));
   }
 }
-
-initHooks.checkAppUpdate = checkAppUpdate;

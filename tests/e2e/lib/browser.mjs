@@ -23,7 +23,8 @@ export async function launchBrowser() {
   };
 }
 
-// A browser for many short tests, each in a fresh context of its own.
-export async function launchEngine() {
-  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: ARGS });
+// A browser for many short tests, each in a fresh context of its own; `extraArgs` for a
+// benchmark that needs the engine set otherwise.
+export async function launchEngine(extraArgs = []) {
+  return chromium.launch({ executablePath: '/usr/bin/chromium', headless: true, args: [...ARGS, ...extraArgs] });
 }

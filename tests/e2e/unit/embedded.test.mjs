@@ -58,3 +58,31 @@ test('the pages carry no inline script and no inline handlers', () => {
     }
   }
 });
+
+// Each page has one entry module, at the top of its imports: it imports and wires the views, no
+// module imports it back, every view is reached from an entry, and lib/ imports no view.
+test('one entry module per page, imported by no module', () => {
+  const entries = [];
+  for (const page of ['float.html', 'login.html']) {
+    const html = fs.readFileSync(path.join(ui, page), 'utf8');
+    const modules = [...html.matchAll(/<script\b[^>]*\btype="module"[^>]*\ssrc="([^"]+)"/g)].map((m) => m[1]);
+    assert.equal(modules.length, 1, page + ' loads one module: ' + modules.join(', '));
+    entries.push(modules[0]);
+  }
+  const code = [...['views', 'lib'].flatMap((dir) => fs.readdirSync(path.join(ui, dir)).filter((f) => f.endsWith('.js')).map((f) => dir + '/' + f))];
+  for (const file of code) {
+    for (const ref of references(file)) {
+      assert.ok(!entries.includes(ref), file + ' imports the entry ' + ref);
+      if (file.startsWith('lib/')) assert.ok(!ref.startsWith('views/'), file + ' imports the view ' + ref);
+    }
+  }
+  const reached = new Set();
+  const queue = [...entries];
+  while (queue.length) {
+    const file = queue.shift();
+    if (reached.has(file)) continue;
+    reached.add(file);
+    queue.push(...references(file).filter((r) => r.endsWith('.js')));
+  }
+  for (const file of code.filter((f) => f.startsWith('views/'))) assert.ok(reached.has(file), file + ' is reached from no entry');
+});

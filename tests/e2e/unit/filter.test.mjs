@@ -46,6 +46,15 @@ test('the filter keeps document order and lists an orphan once per group', () =>
   assert.deepEqual(applyFilter(lib, { currentGroup: 'group_work' }).map((t) => t.id), ['x', 'y']);
 });
 
+test('a reply edited in place is searched by its new text', () => {
+  const reply = { id: 'x', title: 'Old', content: 'first' };
+  const lib = { groups: [], subCats: [], templates: [reply] };
+  const found = (keyword) => applyFilter(lib, { keyword }).map((t) => t.id);
+  assert.deepEqual(found('old'), ['x']);
+  Object.assign(reply, { title: 'New', content: 'Second' });
+  assert.deepEqual([found('old'), found('first'), found('second'), found('NEW')], [[], [], ['x'], ['x']]);
+});
+
 test('copy de-duplication is by card and 400 ms', () => {
   const cases = [
     ['same card within the window', [[0, 0], [0, 150], [0, COPY_DEDUP_MS - 1]], [true, false, false]],

@@ -1,7 +1,7 @@
 // Where the context menu and the select picker's list go, from tables of windows and clicks.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { menuPosition, pickerColumn, pickerTop } from '../../../ui/lib/placement.js';
+import { emojiPanelFit, menuPosition, pickerColumn, pickerTop } from '../../../ui/lib/placement.js';
 import { escapeHtml } from '../../../ui/lib/escape.js';
 
 test('the context menu is pulled inside the window', () => {
@@ -40,6 +40,18 @@ test('the picker list: below, flipped above, or pinned', () => {
     ['taller than the window: pinned to the top', { selectTop: 150, selectBottom: 180, panelHeight: 600 }, { top: 8, side: 'pinned' }],
   ];
   for (const [name, input, want] of cases) assert.deepEqual(pickerTop({ ...input, viewportHeight: vh }), want, name);
+});
+
+test('the emoji panel: down to the window bottom, its content below the form\'s buttons in its way', () => {
+  const vh = 460;
+  const cases = [
+    ['the buttons under the panel (320 x 460)', { panelTop: 328, actionsTop: 332, actionsBottom: 366 }, { maxHeight: 132, inset: 42 }],
+    ['the buttons above the panel', { panelTop: 330, actionsTop: 280, actionsBottom: 314 }, { maxHeight: 130, inset: 0 }],
+    ['the buttons below the window', { panelTop: 300, actionsTop: 470, actionsBottom: 500 }, { maxHeight: 160, inset: 0 }],
+    ['fractional edges round outwards', { panelTop: 328.4, actionsTop: 332.2, actionsBottom: 366.1 }, { maxHeight: 131, inset: 42 }],
+    ['a panel below the window has no room', { panelTop: 470, actionsTop: 0, actionsBottom: 0 }, { maxHeight: 0, inset: 0 }],
+  ];
+  for (const [name, input, want] of cases) assert.deepEqual(emojiPanelFit({ ...input, viewportHeight: vh }), want, name);
 });
 
 test('text made safe for markup', () => {
