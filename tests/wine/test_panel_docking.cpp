@@ -111,8 +111,10 @@ TEST_F(PanelDocking, AMinimisedChatWindowCollapsesTheShownPanelIntoTheBall) {
   ASSERT_TRUE(panel_comes_to(706, 100));
 
   ShowWindow(chat->hwnd, SW_MINIMIZE);
-  // Wine takes two seconds to hide the active window.
-  ASSERT_TRUE(wait_until([] { return !panel::PANEL_VISIBLE.load(); }, 6s)) << "the panel collapsed";
+  // Wine takes two seconds to hide the active window. The collapse hides the panel first and asks
+  // for the ball last: the flags it sets in between are read once the ball has been asked for.
+  ASSERT_TRUE(wait_until([&] { return !panel::PANEL_VISIBLE.load() && ball.shows.load() > 0; }, 6s))
+      << "the panel collapsed into the ball";
   EXPECT_FALSE(IsWindowVisible(panel));
   EXPECT_TRUE(docking::COLLAPSED_BY_SNAP.load());
   EXPECT_TRUE(shell::state<docking::BallState>(the_app().app()).value.load());
