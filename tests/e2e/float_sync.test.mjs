@@ -44,7 +44,8 @@ test('a first sync of 250 replies reads three pages and says so once', async (t)
   await page.waitForFunction(() => __ui.store.store.data.templates.length === 250);
   await waitFor(async () => (await toastText(page)) === '已从云端同步话术：共 250 条', 'the start-up toast');
   const pages = (await requests('?path=/replies&method=GET')).filter((r) => r.path.endsWith('/replies'));
-  assert.deepEqual(pages.map((r) => new URLSearchParams(r.query).get('page')), ['1', '2', '3']);
+  // Pages 2 and 3 are asked for side by side: they reach the server in either order.
+  assert.deepEqual(pages.map((r) => new URLSearchParams(r.query).get('page')).sort(), ['1', '2', '3']);
   assert.ok(pages.every((r) => new URLSearchParams(r.query).get('page_size') === '100'));
   assert.equal(await page.textContent('#resultCount'), '250 条话术');
   // The list holds all of them: its end shows the last one.

@@ -145,6 +145,13 @@ export function maxReplyPages(total) {
   return Math.ceil(n / PAGE_SIZE) + 1;
 }
 
+// The pages after the first that its total foretells (2 up to the last page that can hold a
+// reply), which a pull may read side by side and then take in order, as if read one by one.
+export function foretoldPages(total) {
+  const n = Number.isFinite(total) && total > 0 ? total : 0;
+  return Array.from({ length: Math.max(0, Math.ceil(n / PAGE_SIZE) - 1) }, (_, i) => i + 2);
+}
+
 // Whether the pull goes on after page `pagesRead` (1-based) that brought `pageLength` items.
 export function wantsNextPage({ collected, total, pageLength, pagesRead }) {
   if (pageLength === 0) return false;

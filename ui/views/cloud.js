@@ -3,7 +3,7 @@
 // window, and the sync runner wired to the library store. The rules for reading answers live
 // in lib/cloud-rules.js, the sync's in lib/sync.js; this file only sends and hands over.
 import {
-  DEV_API_BASE, TEXT, categoriesAnswer, namedBase, replyPageAnswer, versionAnswer, wantsNextPage, writeAnswer,
+  DEV_API_BASE, TEXT, categoriesAnswer, foretoldPages, namedBase, replyPageAnswer, versionAnswer, wantsNextPage, writeAnswer,
 } from '../lib/cloud-rules.js';
 import { DEFAULT_GROUPS } from '../lib/library.js';
 import { fingerprint } from '../lib/fingerprint.js';
@@ -67,15 +67,37 @@ async function req(method, path, body, { needId = false } = {}) {
   return a.data;
 }
 
+async function readReplyPage(n) {
+  const { status, text } = await send(url('/replies?page=' + n + '&page_size=100'), { headers: bearer() });
+  return replyPageAnswer(status, text);
+}
+
+// The first page says the total; the pages it foretells are asked for side by side (the engine
+// keeps a few connections to the server at a time) and taken in order as if read one by one:
+// the pull ends, or fails with a page's own error, where reading them in turn would have. A
+// list that grew meanwhile is read on page by page.
 async function fetchReplies() {
   if (!cloud.token) return null;
   const list = [];
-  for (let n = 1; ; n++) {
-    const { status, text } = await send(url('/replies?page=' + n + '&page_size=100'), { headers: bearer() });
-    const a = replyPageAnswer(status, text);
+  let n = 1;
+  const take = (a) => {
     if (!a.ok) throw failure(a.text, { status: a.status, code: a.code });
     list.push(...a.list);
-    if (!wantsNextPage({ collected: list.length, total: a.total, pageLength: a.list.length, pagesRead: n })) return list;
+    return wantsNextPage({ collected: list.length, total: a.total, pageLength: a.list.length, pagesRead: n });
+  };
+  const first = await readReplyPage(n);
+  if (!take(first)) return list;
+  const ahead = foretoldPages(first.total).map((page) => readReplyPage(page).then(
+    (a) => ({ a }), (error) => ({ error })));
+  for (const next of ahead) {
+    n++;
+    const { a, error } = await next;
+    if (error) throw error;
+    if (!take(a)) return list;
+  }
+  for (;;) {
+    n++;
+    if (!take(await readReplyPage(n))) return list;
   }
 }
 

@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  authFailText, categoriesAnswer, maxReplyPages, replyPageAnswer, sessionVerdict, versionAnswer, wantsNextPage, webBase, writeAnswer,
+  authFailText, categoriesAnswer, foretoldPages, maxReplyPages, replyPageAnswer, sessionVerdict, versionAnswer, wantsNextPage, webBase, writeAnswer,
 } from '../../../ui/lib/cloud-rules.js';
 
 const j = (v) => JSON.stringify(v);
@@ -99,6 +99,8 @@ test('the session check before a use', () => {
 
 test('a pull asks for at most every page of the total and one more', () => {
   assert.deepEqual([0, 1, 100, 101, 250, undefined, -5, NaN].map(maxReplyPages), [1, 2, 2, 3, 4, 1, 1, 1]);
+  // The pages the first one foretells, to be read side by side; the one more stays for later.
+  assert.deepEqual([0, 1, 100, 101, 250, undefined, -5, NaN].map(foretoldPages), [[], [], [], [2], [2, 3], [], [], []]);
   const cases = [
     [{ collected: 100, total: 250, pageLength: 100, pagesRead: 1 }, true],
     [{ collected: 250, total: 250, pageLength: 50, pagesRead: 3 }, false],
