@@ -150,6 +150,15 @@ test('the creation dialog: limits, password checks, the one-time list forgotten 
   const base = Number(acc.members[0].account_code) + 1;
   await page.click('text=＋ 新建子账号');
   await waitFor(() => page.evaluate(() => document.activeElement && document.activeElement.classList.contains('sa-name')), 'the first nickname focused');
+  // Opened again and straight into the password: the first nickname's later focus leaves it
+  // there (a timer set after the dialog's own runs after it).
+  const typedInto = await page.evaluate(() => new Promise((resolve) => {
+    document.getElementById('subAccClose').click();
+    document.querySelector('#mgrAccount button.primary').click();
+    document.querySelector('#subAccRows .sa-pw').focus();
+    setTimeout(() => resolve(document.activeElement.className), 500);
+  }));
+  assert.equal(typedInto, 'sa-pw');
   const codes = () => page.$$eval('#subAccRows .sa-code', (cs) => cs.map((c) => c.textContent));
 
   await t.test('the only row stays; the 21st is refused', async () => {

@@ -304,7 +304,11 @@ export function openSubAccModal() {
   $('subAccSave').disabled = false;
   const first = addSubAccRow();
   $('subAccModal').hidden = false;
-  setTimeout(() => { if (first && first.isConnected) first.querySelector('.sa-name').focus(); }, NAME_FOCUS_DELAY_MS);
+  // The first name takes the focus a moment later, unless the user has already gone into a field
+  // of the dialog: what is being typed there stays where it is typed.
+  setTimeout(() => {
+    if (first && first.isConnected && !$('subAccModal').contains(document.activeElement)) first.querySelector('.sa-name').focus();
+  }, NAME_FOCUS_DELAY_MS);
 }
 
 export function closeSubAccModal() {
