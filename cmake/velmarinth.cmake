@@ -52,11 +52,13 @@ function(vel_embed_file out ns fn file)
   file(CONFIGURE OUTPUT ${out} CONTENT "${body}" @ONLY)
 endfunction()
 
-# vel_test_program(<target>): a test program's own files are built for quick compiling, not quick
-# running: in the Windows tree without optimisation, which takes about a third less time. The code
-# under test keeps its optimisation in vel_core and vel_win.
+# vel_test_program(<target>): a test program's own files are built for quick building, not quick
+# running: in the Windows tree with light optimisation, which compiles faster than full
+# optimisation and, unlike none, still inlines the small template functions: without it every
+# object carries ten times the sections, and the mingw linker takes minutes over each test
+# program. The code under test keeps its optimisation in vel_core and vel_win.
 function(vel_test_program target)
   if(WIN32)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O1)
   endif()
 endfunction()
