@@ -58,8 +58,13 @@ void dock_to(shell::App& app, const chat::ChatWindowHit& chat, HWND front, DockM
                      docking::z_order_due(memory.z_order, chat::id_of(chat.window), chat::id_of(front), now);
   if (!move.move_to && !z_due) return;
   const shell::Point to = move.move_to.value_or(shell::Point{});
+  // A move alone is carried out quietly: the panel's window paints nothing of its own (its page
+  // is shown by the browser), so a move leaves nothing of it to redraw, copy or erase, and nothing
+  // adjusts a move before it happens; the window's thread is spared the paint and the extra
+  // message of each move of a drag. A change of Z order may uncover the panel, and is drawn.
+  const UINT quiet = z_due ? 0 : (SWP_NOZORDER | SWP_NOSENDCHANGING | SWP_NOREDRAW | SWP_NOCOPYBITS | SWP_DEFERERASE);
   SetWindowPos(panel, z_due ? chat.window : nullptr, to.x, to.y, 0, 0,
-               SWP_NOSIZE | SWP_NOACTIVATE | (z_due ? 0 : SWP_NOZORDER) | (move.move_to ? 0 : SWP_NOMOVE));
+               SWP_NOSIZE | SWP_NOACTIVATE | quiet | (move.move_to ? 0 : SWP_NOMOVE));
   if (z_due) memory.z_order = {true, chat::id_of(chat.window), chat::id_of(front), now};
 }
 
