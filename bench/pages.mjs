@@ -142,7 +142,7 @@ try {
       await context.close();
     }
     await login.close();
-    console.log(`pages: full pull of ${N} replies with the file write: median ${median(pulls).toFixed(0)} ms over ${runs} runs (target 2000 ms); `
+    console.log(`pages: full pull of ${N} replies with the file write: median ${median(pulls).toFixed(0)} ms over ${runs} runs (target 600 ms, the file write 100 ms); `
       + `reads and mapping ${median(parts.map((m) => m.read)).toFixed(0)} ms, file write ${median(parts.map((m) => m.write)).toFixed(0)} ms, `
       + `redraw ${median(parts.map((m) => m.draw)).toFixed(0)} ms (${median(parts.map((m) => (100 * m.draw) / m.ms)).toFixed(0)} % of the pull)`);
   } finally {
