@@ -13,6 +13,7 @@ import path from 'node:path';
 import { launchBrowser } from './lib/browser.mjs';
 import { startCloud } from './lib/cloud.mjs';
 import { exposeModules, started } from './lib/float-page.mjs';
+import { toastReader } from './lib/stand-in.mjs';
 import { dataFile, freePort, logIn, openChecked, programExe, startProgram, toWindowsPath, waitFor } from './lib/program.mjs';
 
 const readDisk = () => { try { return JSON.parse(fs.readFileSync(dataFile(), 'utf8')); } catch { return null; } };
@@ -41,8 +42,9 @@ test('the library shaped by hand reaches the server and the file; an export read
   await started(page);
   await exposeModules(page);
   await page.waitForFunction(() => __ui.cloud.cloud.token !== null && __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
-  const toastText = () => page.evaluate(() => document.getElementById('toast').textContent);
-  const toastIs = (text) => waitFor(async () => (await toastText()) === text, 'the toast ' + text);
+  // Toasts are read from the page's record of every one shown: a toast lives two seconds.
+  const toasts = toastReader(page);
+  const toastIs = (text) => toasts.shown(text);
   const server = async () => ({
     cats: await cloud.request('GET', '/categories', undefined, acc.token),
     replies: (await cloud.request('GET', '/replies?page=1&page_size=100', undefined, acc.token)).list,
@@ -100,7 +102,7 @@ test('the library shaped by hand reaches the server and the file; an export read
   await page.click('#btnManage');
   await page.click('#tileExport');
   assert.equal(await answered, 0, 'the save dialog showed and was answered');
-  await waitFor(async () => (await toastText()).startsWith('已导出 1 条到：'), 'the export toast');
+  await toasts.shown(/^已导出 1 条到：/);
   const bytes = await waitFor(() => (fs.existsSync(target) ? fs.readFileSync(target) : null), 'the exported file');
   assert.deepEqual([...bytes.subarray(0, 3)], [0xef, 0xbb, 0xbf]);
 

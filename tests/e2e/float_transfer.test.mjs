@@ -116,7 +116,8 @@ test('an export reads back: clear-all, import, and importing again skips every r
   assert.equal(await page.textContent('#confirmMsg'), '确定清空所有话术数据吗？\n\n共 6 条话术将被删除，此操作不可恢复。');
   await page.click('#confirmCancel');
   await cancelled;
-  assert.deepEqual(await pageRequests(), []);
+  // Nothing written; the version poll may have asked meanwhile on a slow machine.
+  assert.deepEqual((await pageRequests()).filter((r) => r.method !== 'GET'), []);
   assert.equal((await lib(page)).templates.length, 6);
 
   // "确定": the server, the view and the file are empty, a reply never sent to the server too.
