@@ -64,8 +64,11 @@ test('a first sync of 250 replies reads three pages and says so once', async (t)
 test('own writes bring no toast, and another device\'s change just before one arrives', async (t) => {
   const acc = await owner(2);
   const { page } = await openSynced(t, acc);
-  await page.waitForFunction(() => __ui.store.store.data.templates.length === 2);
+  // The start-up sync and a poll both over before the other device writes: a poll still owed
+  // then would rightly bring that change in with its toast.
+  await page.waitForFunction(() => __ui.store.store.data.templates.length === 2 && __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
   await page.evaluate(() => __ui.cloud.sync.pollCloudVersion());
+  await page.waitForFunction(() => !__ui.cloud.sync.busy);
   await cloud.request('POST', '/replies', { title: '手机上加的', content: 'm', category_id: acc.cat.id }, acc.mobile);
   await page.evaluate(() => __ui.toast.showToast(''));
   const id = await page.evaluate((cat) => __ui.cloud.cloud.createReply({ title: '自己加的', content: 'o', categoryId: cat }).then((d) => d.id), acc.cat.id);
