@@ -302,6 +302,9 @@ TEST(PageHostLimits, ABodyWithoutALengthIsBoundedAsItArrives) {
                       return true;
                     },
                     "application/json");
+    // Refused while the rest of the body is still on its way, the connection is cut after the
+    // 413, and the cut can overtake the answer: either way the call never runs (counted below).
+    if (status == 413 && !r) continue;
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, status);
   }
