@@ -16,6 +16,7 @@ import { applyAuthFooter, openLoginWindow } from './session.js';
 import { appLog } from './shell.js';
 import { showToast } from './toast.js';
 import { fetchAppVersion, openDownloadPage, updateView } from './update.js';
+import { el } from './dom.js';
 
 const $ = (id) => document.getElementById(id);
 const errText = (e) => (typeof e === 'string' ? e : e && typeof e.message === 'string' ? e.message : String(e));
@@ -38,13 +39,6 @@ let dialogSerial = 0;
 const isOwner = () => !!account.accountInfo && account.accountInfo.role === 'owner';
 const text = (v) => (v === null || v === undefined ? '' : String(v));
 const memberById = (id) => account.subAccState.list.find((m) => m && memberId(m.id) !== null && m.id === id) || null;
-
-function el(tag, className, content) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (content !== undefined) e.textContent = content;
-  return e;
-}
 
 function button(label, className, onClick, title) {
   const b = el('button', className, label);

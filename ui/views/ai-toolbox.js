@@ -9,6 +9,7 @@ import { openTplForm } from './editing.js';
 import { copyText, hooks } from './main-view.js';
 import { inShell, invoke } from './shell.js';
 import { showToast } from './toast.js';
+import { el } from './dom.js';
 
 const $ = (id) => document.getElementById(id);
 const errText = (e) => (typeof e === 'string' ? e : e && typeof e.message === 'string' ? e.message : String(e));
@@ -18,13 +19,6 @@ export const aiView = { tool: 'reply', aiToneCount: 5 };
 
 const TOOLS = { reply: ['aiTabReply', 'aiPanelReply', 'aiMsg'], polish: ['aiTabPolish', 'aiPanelPolish', 'polishMsg'],
   moments: ['aiTabMoments', 'aiPanelMoments', 'momentsMsg'] };
-
-function el(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
 
 function fillSelect(id, options, initial) {
   const sel = $(id);

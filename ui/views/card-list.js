@@ -12,6 +12,7 @@ import {
   OVERSCAN_PX, cardTops, contentLines, drawnRange, isFullWidth, keepAnchor, lineWidth, listHeight, nearestFirst, scrollToShow,
 } from '../lib/list-window.js';
 import { sortScope } from './drag-sort.js';
+import { el } from './dom.js';
 
 // Bounds of the caches, past which they start again.
 const LINES_MAX = 50000;
@@ -24,13 +25,6 @@ const ROUNDS = 4;
 const BEYOND_WAIT_MS = 150;
 const BEYOND_SLICE = 2;
 const BEYOND_SLICE_MS = 2;
-
-function el(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
 
 const titleText = (t) => (t.title ? String(t.title) : '未命名');
 const contentText = (t) => (t.content ? String(t.content) : '');

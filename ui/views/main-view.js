@@ -7,6 +7,7 @@ import { store } from './library-store.js';
 import { gateUse } from './session.js';
 import { inShell, invoke } from './shell.js';
 import { showToast } from './toast.js';
+import { el } from './dom.js';
 
 export const SUB_MAX_ROWS = 2;
 const SEARCH_FOCUS_DELAY_MS = 60;
@@ -41,13 +42,6 @@ export const view = {
 
 const $ = (id) => document.getElementById(id);
 const lib = () => store.data;
-
-function el(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
-}
 
 // --- Drawing -------------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@ import { store } from './library-store.js';
 import { applyFilter, hooks, renderList, renderNav, renderSubs, selectGroup, selectSub } from './main-view.js';
 import { showToast } from './toast.js';
 import { clearAll, exportData, wireTransfer } from './transfer.js';
+import { el } from './dom.js';
 
 const $ = (id) => document.getElementById(id);
 const lib = () => store.data;
@@ -43,13 +44,6 @@ function repairSelection(orphans) {
   if (!v.mgrSubSet && v.currentGroup !== 'all' && v.currentGroup !== 'fav' && lib().groups.some((g) => g.id === v.currentGroup)) {
     v.mgrSubSet = v.currentGroup;
   }
-}
-
-function el(tag, className, text) {
-  const e = document.createElement(tag);
-  if (className) e.className = className;
-  if (text !== undefined) e.textContent = text;
-  return e;
 }
 
 function navRow(icon, name, count, active, onClick, title) {
