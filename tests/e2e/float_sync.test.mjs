@@ -164,9 +164,13 @@ test('an edit made during a slow sync survives it, and a poll meeting a sync get
   await held.inFlight();
   await cloud.request('POST', '/replies', { title: '另一台设备', content: 'd', category_id: acc.cat.id }, acc.mobile);
   const mark = await toastMark(page);
-  await page.evaluate(() => __ui.cloud.pollCloudVersion());
+  // The poll's promise ends with the sync it is owed, after the held one: it is let go once
+  // the running sync owes it.
+  const poll = page.evaluate(() => __ui.cloud.pollCloudVersion());
+  await page.waitForFunction(() => __ui.cloud.sync.owed === 'poll');
   await held.release();
   await running;
+  await poll;
   await waitFor(async () => (await titles(page)).includes('另一台设备'), 'the owed sync right after');
   await toastShown(page, '话术已在其他设备更新，已自动同步', mark);
 });
