@@ -10,7 +10,7 @@ import path from 'node:path';
 import { openFloat } from './lib/float-page.mjs';
 import { shotsFolder, startPages } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { toastMark, toastShown, unreachable } from './lib/stand-in.mjs';
+import { toastMark, toastReader, toastShown, toastsSince, unreachable } from './lib/stand-in.mjs';
 
 let engine;
 let cloud;
@@ -27,7 +27,6 @@ after(() => pages.close());
 const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
 const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const bearerOf = (r) => Object.entries(r.headers).find(([k]) => k.toLowerCase() === 'authorization')?.[1];
-const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 const rows = (page) => page.$$eval('#mgrAccount .acc-row', (rs) => rs.map((r) => [r.querySelector('.acc-key').textContent, r.querySelector('.acc-val').textContent]));
 const memberCards = (page) => page.$$eval('#mgrAccount .acc-member', (cs) => cs.map((c) => ({
   who: c.querySelector('.acc-m-who').textContent, acts: [...c.querySelectorAll('.acc-act')].map((b) => b.textContent), off: c.classList.contains('off'),
@@ -72,6 +71,7 @@ async function openAccount(t, session, scripts = {}, options = {}) {
 test('an owner: the rows, the member cards in server order, the copy without password', async (t) => {
   const acc = await owner([['小王', 'pass1234'], ['<img src=x onerror=1>', 'pass1234', 'disabled'], ['', 'pass1234']]);
   const { page, shell } = await openAccount(t, acc);
+  const toasts = toastReader(page);
   assert.deepEqual((await rows(page)).slice(0, 2), [['手机号', acc.phone.slice(0, 3) + '****' + acc.phone.slice(7)], ['账号', acc.user.name + ' · 主账号']]);
   assert.match((await rows(page))[2][1], /^v1\.0\.7 (已最新|可更新 v.+)$/);
   assert.deepEqual((await rows(page))[3], ['子账号', '3 / 50 个']);
@@ -88,7 +88,7 @@ test('an owner: the rows, the member cards in server order, the copy without pas
   await page.screenshot({ path: path.join(shots, 'float-account-members.png') });
 
   await page.locator('#mgrAccount .acc-member').nth(0).locator('.acc-act', { hasText: '复制' }).click();
-  await waitFor(async () => (await toastText(page)) === '已复制登录信息', 'the copy toast');
+  await toasts.shown('已复制登录信息');
   const copied = shell.callsOf('clipboard_write').at(-1).args.text;
   assert.equal(copied, `Tessavine 登录信息\n登录手机号：${acc.phone}\n工号：${codes[0]}\u3000昵称：小王`);
   assert.equal(await page.evaluate(() => window.__hit), undefined);
@@ -120,9 +120,9 @@ test('the version badge: what the last check said, and the page its click opens'
     await waitFor(async () => (await rows(page))[2][1] === shown, what + ': ' + shown);
     assert.equal(await page.getAttribute('#mgrAccount .acc-badge', 'class'), 'acc-badge ' + kind, what);
     const opened = shell.callsOf('open_url').length;
-    await page.evaluate(() => __ui.toast.showToast(''));
+    const mark = await toastMark(page);
     await page.click('#mgrAccount .acc-badge');
-    await waitFor(async () => (await toastText(page)) === '已在浏览器打开下载页', what + ': the toast');
+    await toastShown(page, '已在浏览器打开下载页', mark);
     assert.deepEqual(shell.callsOf('open_url').slice(opened).map((c) => c.args), [{ url }], what);
   }
   assert.equal(await page.evaluate(() => window.__sectionClicks), 0, 'the click stays on the badge');
@@ -147,6 +147,7 @@ test('a member: its own rows and log-out, no team rows and no team request', asy
 test('the creation dialog: limits, password checks, the one-time list forgotten on closing', async (t) => {
   const acc = await owner([['老员工', 'pass1234']]);
   const { page, shell } = await openAccount(t, acc);
+  const toasts = toastReader(page);
   const base = Number(acc.members[0].account_code) + 1;
   await page.click('text=＋ 新建子账号');
   await waitFor(() => page.evaluate(() => document.activeElement && document.activeElement.classList.contains('sa-name')), 'the first nickname focused');
@@ -163,12 +164,12 @@ test('the creation dialog: limits, password checks, the one-time list forgotten 
 
   await t.test('the only row stays; the 21st is refused', async () => {
     await page.click('#subAccRows .sa-del');
-    assert.equal(await toastText(page), '至少保留一行');
+    await toasts.shown('至少保留一行');
     for (let i = 1; i < 20; i++) await page.click('#subAccAdd');
     assert.equal((await codes()).length, 20);
     assert.equal(await page.textContent('#subAccSave'), '创建 20 个');
     await page.click('#subAccAdd');
-    assert.equal(await toastText(page), '一次最多 20 个');
+    await toasts.shown('一次最多 20 个');
     assert.equal((await codes()).length, 20);
     while ((await codes()).length > 2) await page.locator('#subAccRows .sa-del').last().click();
     assert.deepEqual(await codes(), [String(base), String(base + 1)]);
@@ -179,7 +180,7 @@ test('the creation dialog: limits, password checks, the one-time list forgotten 
     await page.locator('#subAccRows .sa-pw').nth(0).fill('secret01');
     await page.locator('#subAccRows .sa-pw').nth(1).fill('abcde');
     await page.click('#subAccSave');
-    assert.equal(await toastText(page), `第 2 行（工号 ${base + 1}）密码长度需在 6-72 位之间`);
+    await toasts.shown(`第 2 行（工号 ${base + 1}）密码长度需在 6-72 位之间`);
     assert.deepEqual(await requests('?path=/auth/subaccounts&method=POST'), []);
   });
 
@@ -188,7 +189,7 @@ test('the creation dialog: limits, password checks, the one-time list forgotten 
     await page.locator('#subAccRows .sa-pw').nth(1).fill('secret02');
     await page.click('#subAccSave');
     await waitFor(async () => (await page.textContent('#subAccTitle')) === '子账号创建成功', 'the done list');
-    assert.equal(await toastText(page), '已创建 2 个');
+    await toasts.shown('已创建 2 个');
     const [post] = await requests('?path=/auth/subaccounts&method=POST');
     assert.deepEqual(JSON.parse(post.body), { accounts: [{ name: '小张', password: 'secret01' }, { name: '', password: 'secret02' }] });
     assert.deepEqual(await page.$$eval('#subAccDone .sa-done-row', (rs) => rs.map((r) => [...r.children].map((c) => c.textContent))),
@@ -199,9 +200,9 @@ test('the creation dialog: limits, password checks, the one-time list forgotten 
     await page.click('#subAccCopyAll');
     assert.equal(shell.callsOf('clipboard_write').at(-1).args.text, `Tessavine 登录信息\n登录手机号：${acc.phone}\n`
       + `工号：${base}\u3000昵称：小张\u3000密码：secret01\n工号：${base + 1}\u3000昵称：员工${base + 1}\u3000密码：secret02`);
-    await waitFor(async () => (await toastText(page)) === '已复制全部登录信息', 'copy all');
+    await toasts.shown('已复制全部登录信息');
     await page.locator('#subAccDone .acc-act').nth(1).click();
-    await waitFor(async () => (await toastText(page)) === `已复制 工号${base + 1} 的登录信息`, 'copy one');
+    await toasts.shown(`已复制 工号${base + 1} 的登录信息`);
     await waitFor(async () => (await memberCards(page)).length === 3, 'the list reloaded');
     await page.click('#subAccClose');
     assert.equal(await page.evaluate(() => __ui.account.account.lastSubAccDone), null);
@@ -318,24 +319,26 @@ test('another account logged in while the page lives: the old team and dialog go
   const lists = await requests('?path=/auth/subaccounts&method=GET');
   assert.ok(lists.length > 0 && lists.every((r) => bearerOf(r) === 'Bearer ' + b.token), 'the members asked for under the new token only');
 
+  const mark = await toastMark(page);
   await page.locator('#mgrAccount .acc-member').nth(0).locator('.acc-act', { hasText: '停用' }).click();
-  await waitFor(async () => (await toastText(page)) === `已停用 ${b.members[0].account_code}（无法再登录，数据保留）`, 'disabled');
+  await toastShown(page, `已停用 ${b.members[0].account_code}（无法再登录，数据保留）`, mark);
   assert.deepEqual((await requests('?path=/auth/subaccounts*&method=PATCH')).map((r) => r.path), ['/api/auth/subaccounts/' + b.members[0].id]);
 });
 
 test('disable, enable and delete change the server', async (t) => {
   const acc = await owner([['小王', 'pass1234'], ['小赵', 'pass1234']]);
   const { page } = await openAccount(t, acc);
+  const toasts = toastReader(page);
   const onServer = async () => (await cloud.request('GET', '/auth/subaccounts', undefined, acc.token)).subaccounts.map((m) => [m.account_code, m.status]);
   const [a, b] = acc.members.map((m) => m.account_code);
   const card = (i) => page.locator('#mgrAccount .acc-member').nth(i);
 
   await card(0).locator('.acc-act', { hasText: '停用' }).click();
-  await waitFor(async () => (await toastText(page)) === `已停用 ${a}（无法再登录，数据保留）`, 'disabled');
+  await toasts.shown(`已停用 ${a}（无法再登录，数据保留）`);
   assert.deepEqual(await onServer(), [[a, 'disabled'], [b, 'active']]);
   await waitFor(async () => (await memberCards(page))[0].off, 'the card greyed');
   await card(0).locator('.acc-act', { hasText: '启用' }).click();
-  await waitFor(async () => (await toastText(page)) === '已启用 ' + a, 'enabled');
+  await toasts.shown('已启用 ' + a);
   assert.deepEqual(await onServer(), [[a, 'active'], [b, 'active']]);
 
   await card(1).locator('.acc-act', { hasText: '删除' }).click();
@@ -344,13 +347,13 @@ test('disable, enable and delete change the server', async (t) => {
   assert.deepEqual(await onServer(), [[a, 'active'], [b, 'active']]);
   await card(1).locator('.acc-act', { hasText: '删除' }).click();
   await page.click('#confirmOk');
-  await waitFor(async () => (await toastText(page)) === '已删除 ' + b, 'deleted');
+  await toasts.shown('已删除 ' + b);
   assert.deepEqual(await onServer(), [[a, 'active']]);
   await waitFor(async () => (await memberCards(page)).length === 1, 'the list reloaded');
 
   await fault({ path: '/auth/subaccounts*', method: 'PATCH', json: { code: 40301, message: '无权限' }, times: 1 });
   await card(0).locator('.acc-act', { hasText: '停用' }).click();
-  await waitFor(async () => (await toastText(page)) === '操作失败：无权限', 'the refusal');
+  await toasts.shown('操作失败：无权限');
 });
 
 test('the log-in entries open the log-in window, or say why they cannot', async (t) => {
@@ -365,13 +368,16 @@ test('the log-in entries open the log-in window, or say why they cannot', async 
       const { page, shell } = await openFloat(tt, engine, server, { viewport: { width: 380, height: 680 }, ...options });
       for (const [entry, selector] of entries) {
         if (selector.startsWith('#mgrAccount')) await page.click('#btnManage');
-        await page.evaluate(() => __ui.toast.showToast(''));
         const asked = shell ? shell.callsOf('open_login').length : 0;
+        const mark = await toastMark(page);
         await page.click(selector);
         if (shell) await waitFor(() => shell.callsOf('open_login').length === asked + 1, entry + ': open_login');
-        if (toast) await waitFor(async () => (await toastText(page)) === toast, entry + ': ' + toast);
+        if (toast) await toastShown(page, toast, mark);
         await page.waitForTimeout(100);
-        assert.equal(await toastText(page), toast, entry);
+        // The entry's own notice is the last one shown; the one that needs none shows none.
+        const since = await toastsSince(page, mark);
+        if (toast) assert.equal(since.at(-1), toast, entry);
+        else assert.deepEqual(since, [], entry);
         if (shell) assert.equal(shell.callsOf('open_login').length, asked + 1, entry + ': asked once');
       }
     });

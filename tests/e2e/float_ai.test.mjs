@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import path from 'node:path';
 import { openFloat } from './lib/float-page.mjs';
 import { shotsFolder, startPages } from './lib/page-suite.mjs';
-import { reject } from './lib/stand-in.mjs';
+import { reject, toastMark, toastReader, toastShown } from './lib/stand-in.mjs';
 import { waitFor } from './lib/program.mjs';
 
 let engine;
@@ -24,7 +24,6 @@ const FIVE = ['安抚式', '专业式', '简洁式', '拉近式', '行动式'].m
 const ok = (text) => ({ ok: true, text, error: null });
 const failed = (error) => ({ ok: false, text: null, error });
 
-const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 const cards = (box) => (page) => page.$$eval(`#${box} .ai-card`, (cs) => cs.map((c) => [c.querySelector('.ai-card-tag').textContent, c.querySelector('.ai-card-text').textContent]));
 const replyCards = cards('aiResults');
 
@@ -49,10 +48,11 @@ async function generate(page, message) {
 test('smart reply: the request, the cards, the failures as text', async (t) => {
   let answer = ok(FIVE);
   const { page, shell } = await openAi(t, { ai_generate: () => answer });
+  const toasts = toastReader(page);
 
   await t.test('an empty message sends nothing', async () => {
     await generate(page, '  \n ');
-    assert.equal(await toastText(page), '请先粘贴对方发来的消息');
+    await toasts.shown('请先粘贴对方发来的消息');
     assert.equal(shell.callsOf('ai_generate').length, 0);
   });
 
@@ -110,6 +110,7 @@ test('polish and social post: request texts, busy labels, results and failures',
   let answer = () => '  润色好的话  ';
   let pending = null;
   const { page, shell } = await openAi(t, { ai_custom: async (args) => { if (pending) await pending.promise; return answer(args); } });
+  const toasts = toastReader(page);
   const tools = [
     { tab: '#aiTabPolish', field: '#polishMsg', btn: '#polishBtn', box: 'polishResult', label: '✨ 帮我润色', busy: '✨ 生成中...', wait: '正在生成润色版本...', empty: '请输入你想说的话',
       set: async () => { await page.selectOption('#polishStyle', '更专业正式'); await page.selectOption('#polishTarget', '领导'); }, tag: '更专业正式',
@@ -123,7 +124,7 @@ test('polish and social post: request texts, busy labels, results and failures',
       await page.click(x.tab);
       await waitFor(() => page.evaluate((f) => document.activeElement === document.querySelector(f), x.field), 'the field focused');
       await page.click(x.btn);
-      assert.equal(await toastText(page), x.empty);
+      await toasts.shown(x.empty);
       await x.set();
       answer = () => '  润色好的话  ';
       pending = deferred();
@@ -175,9 +176,9 @@ test('card actions in the shell', async (t) => {
     ];
     for (const [act, toast, command, text] of cases) {
       shell.calls.length = 0;
-      await page.evaluate(() => __ui.toast.showToast(''));
+      const mark = await toastMark(page);
       await act();
-      await waitFor(async () => (await toastText(page)) === toast, toast);
+      await toastShown(page, toast, mark);
       const used = shell.calls.filter((c) => ['send_to_wechat', 'paste_to_wechat', 'clipboard_write'].includes(c.name));
       assert.deepEqual(used.map((c) => [c.name, c.args.text]), [[command, text]], toast);
     }
@@ -190,28 +191,29 @@ test('card actions in the shell', async (t) => {
     await page.click('#confirmCancel');
     await page.evaluate(() => {
       __ui.store.store.data.subCats.push({ id: 'sub_t', parentId: 'group_work', name: '售后', order: 0 });
-      __ui.toast.showToast('');
     });
+    const mark = await toastMark(page);
     await clickBtn(1, '存为话术');
     assert.equal(await page.isVisible('#tplModal'), true);
     assert.equal(await page.inputValue('#tplContent'), '已核实');
-    assert.equal(await toastText(page), '已填入新建话术');
+    await toastShown(page, '已填入新建话术', mark);
     await page.click('#tplCancel');
   });
 });
 
 test('outside the shell: sending refused, a double-click copies before its toast', async (t) => {
   const { page } = await openFloat(t, engine, server, { standIn: false, viewport: { width: 380, height: 680 } });
+  const toasts = toastReader(page);
   await page.click('#tabAiTools');
   await page.evaluate(() => __ui.ai.renderSingleResultCard(document.getElementById('polishResult'), '更礼貌得体', '您好'));
   await page.click('#aiTabPolish');
   const card = page.locator('#polishResult .ai-card');
   await card.locator('.ai-card-btn', { hasText: '➤' }).click();
-  assert.equal(await toastText(page), '一键发送仅在桌面程序中可用');
+  await toasts.shown('一键发送仅在桌面程序中可用');
   await card.locator('.ai-card-btn', { hasText: '复制' }).click();
-  await waitFor(async () => (await toastText(page)) === '已复制', 'the copy toast');
+  await toasts.shown('已复制');
   await card.dblclick();
-  await waitFor(async () => (await toastText(page)) === '✓ 已复制（未找到微信）', 'the paste toast');
+  await toasts.shown('✓ 已复制（未找到微信）');
 });
 
 test('the fields start at 44 px and grow with their content; tabs keep results', async (t) => {

@@ -6,10 +6,10 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { fromPage, openSynced, toastText } from './lib/float-page.mjs';
+import { fromPage, openSynced } from './lib/float-page.mjs';
 import { startPages, shotsFolder } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { toastMark, toastShown } from './lib/stand-in.mjs';
+import { toastMark, toastReader, toastShown } from './lib/stand-in.mjs';
 
 const shots = shotsFolder();
 
@@ -37,6 +37,8 @@ const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const requests = (query = '') => cloud.request('GET', '/__test/requests' + query);
 const writes = async () => (await requests()).filter((r) => fromPage(r) && r.method !== 'GET' && r.method !== 'OPTIONS').map((r) => r.method + ' ' + r.path);
 const lib = (page) => page.evaluate(() => __ui.store.store.data);
+// A toast that begins with `text`, whatever the server's reason after it.
+const startingWith = (text) => new RegExp('^' + text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&'));
 // A screenshot without the emptied toast left on screen: sent away, and taken once its fade has
 // ended.
 async function shoot(page, name) {
@@ -57,6 +59,7 @@ const clickItem = (page, label) => page.locator('#ctxMenu .ctx-item', { hasText:
 test('the category dialog: scope by group, refusals, names unique per group', async (t) => {
   const acc = await owner({ VIP客户: [] });
   const { page } = await openSynced(t, pages, acc);
+  const toasts = toastReader(page);
   const save = async (group, name) => {
     await page.evaluate((g) => __ui.editing.openSubModal(g), group);
     await page.fill('#subName', name);
@@ -72,26 +75,26 @@ test('the category dialog: scope by group, refusals, names unique per group', as
       ['请选择一级导航', '💼 工作（共享）', '👤 私人（私有）']);
     await page.fill('#subName', '新的');
     await page.click('#subOk');
-    assert.equal(await toastText(page), '请先选择所属一级导航');
+    await toasts.shown('请先选择所属一级导航');
     await save('group_work', '   ');
-    assert.equal(await toastText(page), '请输入分类名称');
+    await toasts.shown('请输入分类名称');
     assert.deepEqual(await writes(), []);
     assert.equal(await page.isVisible('#subModal'), true, 'the dialog stays open');
   });
 
   await t.test('a name differing in case and blanks is refused in its group, taken in the other', async () => {
     await save('group_work', '  vip客户 ');
-    assert.equal(await toastText(page), '「vip客户」已存在，请换个名称');
+    await toasts.shown('「vip客户」已存在，请换个名称');
     assert.deepEqual(await page.$eval('#subName', (f) => [f.selectionStart, f.selectionEnd, f.value.length]), [0, 8, 8], 'the name is selected');
     assert.deepEqual(await writes(), []);
     await save('group_personal', 'vip客户');
-    await waitFor(async () => (await toastText(page)) === '已新增分类', 'the success toast');
+    await toasts.shown('已新增分类');
     assert.equal(await page.isVisible('#subModal'), false);
   });
 
   await t.test('the group decides the scope sent, and the record written', async () => {
     await save('group_work', '售前');
-    await waitFor(async () => (await toastText(page)) === '已新增分类', 'the success toast');
+    await toasts.shown('已新增分类');
     const posts = (await requests('?path=/categories&method=POST')).map((r) => JSON.parse(r.body));
     assert.deepEqual(posts, [{ name: 'vip客户', scope: 'private' }, { name: '售前', scope: 'shared' }]);
     const cats = (await lib(page)).subCats;
@@ -106,7 +109,7 @@ test('the category dialog: scope by group, refusals, names unique per group', as
   await t.test('a refused request keeps the dialog and the library', async () => {
     await fault({ path: '/categories', method: 'POST', status: 500, times: 1 });
     await save('group_work', '坏的');
-    await waitFor(async () => (await toastText(page)).startsWith('新增分类失败：'), 'the failure toast');
+    await toasts.shown(startingWith('新增分类失败：'));
     assert.equal(await page.isVisible('#subModal'), true);
     assert.equal(await page.inputValue('#subName'), '坏的');
     assert.equal((await lib(page)).subCats.length, 3);
@@ -121,6 +124,7 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
   const orphan = { id: 'old2', title: '孤儿', content: '无类', subCat: '', fav: false, createdAt: 99, updatedAt: 99 };
   const doc = JSON.stringify({ schema: 3, updatedAt: 1, subCats: [{ id: 'cat_' + catId, _cloudId: catId, parentId: 'group_work', name: '售后' }], templates: [local, orphan] });
   const { page } = await openSynced(t, pages, acc, { scripts: { storage_load: () => doc } });
+  const toasts = toastReader(page);
 
   await t.test('an empty library of categories asks first', async () => {
     const empty = await owner();
@@ -141,10 +145,10 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
     assert.deepEqual(await page.$$eval('#tplCat optgroup', (gs) => gs.map((g) => g.label)), ['工作（共享）'], 'groups without categories are left out');
     await page.fill('#tplTitle', '  ');
     await page.click('#tplSave');
-    assert.equal(await toastText(page), '请输入话术标题');
+    await toasts.shown('请输入话术标题');
     await page.fill('#tplTitle', '孤儿');
     await page.click('#tplSave');
-    assert.equal(await toastText(page), '请选择二级分类，未分类不能保存');
+    await toasts.shown('请选择二级分类，未分类不能保存');
     assert.equal(await page.evaluate(() => document.activeElement.id), 'tplCat');
     assert.deepEqual(await writes(), []);
     await page.click('#tplCancel');
@@ -158,12 +162,12 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
     await page.selectOption('#tplCat', 'cat_' + catId);
     await fault({ path: '/replies', method: 'POST', status: 500, times: 1 });
     await page.click('#tplSave');
-    await waitFor(async () => (await toastText(page)).startsWith('保存失败：'), 'the failure toast');
+    await toasts.shown(startingWith('保存失败：'));
     assert.equal(await page.isVisible('#tplModal'), true);
     assert.equal(await page.inputValue('#tplTitle'), '新的');
     assert.deepEqual((await lib(page)).templates, before.templates);
     await page.click('#tplSave');
-    await waitFor(async () => (await toastText(page)) === '已保存话术', 'the saved toast');
+    await toasts.shown('已保存话术');
     const added = (await lib(page)).templates.find((r) => r.title === '新的');
     assert.equal(added.title, '新的');
     assert.equal(added.id, 'srv_' + added._cloudId);
@@ -185,7 +189,7 @@ test('the reply form: refusals, server-first saves, a reply without server id', 
       return { place: at, rec: { ...__ui.store.store.data.templates[at] } };
     });
     assert.ok(place >= 0);
-    assert.equal(await toastText(page), '已保存话术');
+    await toasts.shown('已保存话术');
     const posted = await requests('?path=/replies&method=POST');
     assert.equal(posted.length, 1);
     assert.deepEqual(JSON.parse(posted[0].body), { title: '旧话术改', content: '旧', category_id: catId });
@@ -208,6 +212,7 @@ test('a second press of a save while the first one waits sends nothing', async (
   const acc = await owner({ 售后: [] });
   const catId = acc.cats['售后'].id;
   const { page } = await openSynced(t, pages, acc);
+  const toasts = toastReader(page);
   // [case, endpoint, form, opening and filling it, the double press, its failure and success toasts, records named so]
   const forms = [
     ['the reply form: 保存 clicked twice', '/replies', '#tplModal', async () => {
@@ -241,11 +246,11 @@ test('a second press of a save while the first one waits sends nothing', async (
         }
       };
       await pressWhileHeld({ status: 500 });
-      await waitFor(async () => (await toastText(page)).startsWith(failed), 'the failure toast');
+      await toasts.shown(startingWith(failed));
       assert.equal(await posts(), 1);
       assert.equal(await page.isVisible(form), true);
       await pressWhileHeld({});
-      await waitFor(async () => (await toastText(page)) === saved, 'the saved toast');
+      await toasts.shown(saved);
       await page.waitForFunction(() => !__ui.cloud.sync.busy);
       assert.equal(await posts(), 2, 'one request per save');
       assert.equal(named(await lib(page)).length, 1);
@@ -258,6 +263,7 @@ test('deleting in two steps', async (t) => {
   const acc = await owner({ 待删: ['一', '二', '三'], 留着: ['四'] });
   const del = acc.cats['待删'];
   const { page } = await openSynced(t, pages, acc);
+  const toasts = toastReader(page);
   const serverTitles = async () => (await cloud.request('GET', '/replies?page=1&page_size=100', undefined, acc.token)).list.map((r) => r.title);
   await page.evaluate(() => __ui.main.selectGroup('group_work'));
 
@@ -269,13 +275,13 @@ test('deleting in two steps', async (t) => {
     assert.deepEqual(await page.$$eval('#ctxMenu > div', (els) => els.map((e) => e.textContent || '—')), ['⚠ 确认删除「四」', '—', '取消']);
     await fault({ path: '/replies/*', method: 'DELETE', status: 500, times: 1 });
     await clickItem(page, '⚠ 确认删除');
-    await waitFor(async () => (await toastText(page)).startsWith('删除失败：'), 'the failure toast');
+    await toasts.shown(startingWith('删除失败：'));
     assert.equal(await page.locator('.card').count(), 1);
     await menuOf(page, '.card');
     await clickItem(page, '🗑 删除话术');
     await page.waitForSelector('#ctxMenu .ctx-item.danger');
     await clickItem(page, '⚠ 确认删除');
-    await waitFor(async () => (await toastText(page)) === '已删除话术「四」', 'the deleted toast');
+    await toasts.shown('已删除话术「四」');
     assert.equal(await page.locator('.card').count(), 0);
     assert.ok(!(await serverTitles()).includes('四'));
   });
@@ -286,7 +292,7 @@ test('deleting in two steps', async (t) => {
     await cloud.request('DELETE', '/__test/requests');
     await fault({ path: '/replies/' + replies[1]._cloudId, method: 'DELETE', status: 500, times: 1 });
     await page.evaluate((id) => __ui.editing.doDeleteSub('cat_' + id), del.id);
-    await waitFor(async () => (await toastText(page)).startsWith('删除分类失败：'), 'the failure toast');
+    await toasts.shown(startingWith('删除分类失败：'));
     const left = (await lib(page)).templates.filter((r) => r.subCat === 'cat_' + del.id).map((r) => r.title);
     assert.deepEqual(left, ['二', '三']);
     assert.ok((await lib(page)).subCats.some((c) => c.id === 'cat_' + del.id));
@@ -308,7 +314,7 @@ test('deleting in two steps', async (t) => {
     await page.waitForSelector('#ctxMenu .ctx-item.danger');
     assert.equal(await page.textContent('#ctxMenu .ctx-item.danger'), '⚠ 确认删除「待删」及 3 条话术');
     await clickItem(page, '⚠ 确认删除');
-    await waitFor(async () => (await toastText(page)) === '已删除分类「待删」', 'the deleted toast');
+    await toasts.shown('已删除分类「待删」');
     assert.deepEqual(await writes(), [...replies.map((r) => 'DELETE /api/replies/' + r._cloudId), 'DELETE /api/categories/' + del.id]);
     assert.equal(await page.evaluate(() => __ui.store.store.view.currentSub), '', 'the filter on it is cleared');
     assert.ok(!(await lib(page)).subCats.some((c) => c.id === 'cat_' + del.id));
@@ -547,6 +553,7 @@ test('the management layer: tree with 待归置, tree clicks', async (t) => {
   const orphan = { id: 'loose', title: '没分类', content: 'x', subCat: '', createdAt: 5, updatedAt: 5 };
   const doc = JSON.stringify({ schema: 3, updatedAt: 1, subCats: [], templates: [orphan] });
   const { page } = await openSynced(t, pages, acc, { scripts: { storage_load: () => doc } });
+  const toasts = toastReader(page);
   // On favourites with nothing highlighted, the tree stands on 全部话术.
   await page.evaluate(() => { __ui.main.selectGroup('fav'); __ui.store.store.view.mgrSubSet = ''; });
   await page.click('#btnManage');
@@ -566,11 +573,11 @@ test('the management layer: tree with 待归置, tree clicks', async (t) => {
   await page.evaluate(() => __ui.editing.openTplForm('loose'));
   await page.selectOption('#tplCat', { label: '售后' });
   await page.click('#tplSave');
-  await waitFor(async () => (await toastText(page)) === '已保存话术', 'the saved toast');
+  await toasts.shown('已保存话术');
   assert.deepEqual(await rows(), ['📋全部话术3', '💼工作2 *', '👤私人1']);
 
   await page.click('.mgr-tag-name:has-text("私用")');
-  assert.equal(await toastText(page), '已切换到分类：私用');
+  await toasts.shown('已切换到分类：私用');
   assert.equal(await page.evaluate(() => __ui.store.store.view.currentGroup), 'group_personal');
   await page.click('#mgrBack');
   assert.equal(await page.isVisible('#mgrLayer'), false);

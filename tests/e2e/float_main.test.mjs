@@ -10,7 +10,7 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { openFloat } from './lib/float-page.mjs';
 import { startPages } from './lib/page-suite.mjs';
-import { reject, toastMark, toastShown } from './lib/stand-in.mjs';
+import { reject, toastMark, toastReader, toastShown } from './lib/stand-in.mjs';
 import { waitFor } from './lib/program.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/artifacts');
@@ -34,7 +34,6 @@ const library = (cats, replies) => JSON.stringify({
 const FIVE = library(['售后'], ['一', '二', '三', '四', '五']);
 const fault = (rule) => cloud.request('POST', '/__test/fault', rule);
 const meRequests = async () => (await cloud.request('GET', '/__test/requests?path=/auth/me&method=GET')).length;
-const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 
 // A logged-in page whose own cloud calls (sync, poll) never reach the server: only the session
 // check does, so the request log counts it alone.
@@ -65,11 +64,12 @@ const card = (page, i) => page.locator('#templateList .card').nth(i);
 
 test('clicks on cards paste once per gesture, and quick uses of different cards all go', async (t) => {
   const { page, shell } = await openMain(t);
+  const toasts = toastReader(page);
   await card(page, 0).dblclick();
   await waitFor(() => pastes(shell).length === 1, 'the paste');
   await page.waitForTimeout(450);
   assert.deepEqual(pastes(shell), ['一的内容'], 'a double-click: one paste');
-  assert.equal(await toastText(page), '✓ 已粘贴到微信：一');
+  await toasts.shown('✓ 已粘贴到微信：一');
 
   await card(page, 1).click();
   await page.waitForTimeout(100);
@@ -93,13 +93,13 @@ test('clicks on cards paste once per gesture, and quick uses of different cards 
   await card(page, 0).hover();
   await card(page, 0).locator('.send').click();
   await waitFor(() => shell.callsOf('send_to_wechat').length === 1, 'the send');
-  await waitFor(async () => (await toastText(page)) === '✓ 已发送：一', 'the send toast');
+  await toasts.shown('✓ 已发送：一');
   assert.equal(pastes(shell).length, 5, 'sending does not paste');
 
   shell.script('paste_to_wechat', () => reject('未找到微信窗口'));
   await page.waitForTimeout(450);
   await card(page, 3).click();
-  await waitFor(async () => (await toastText(page)) === '复制失败: 未找到微信窗口', 'the failure toast');
+  await toasts.shown('复制失败: 未找到微信窗口');
 });
 
 test('keys in the search box move the highlight and use a card', async (t) => {
@@ -283,6 +283,7 @@ test('5,000 replies drawn in parts behave as the whole list: scrolling, keys, dr
 
 test('the session check: one request per 30 s, network errors recheck, a 401 ends the session once', async (t) => {
   const { page, shell } = await openMain(t, { beforeLoad: (p) => p.clock.install() });
+  const toasts = toastReader(page);
   await card(page, 0).click();
   await waitFor(() => pastes(shell).length === 1, 'the first paste');
   await page.clock.runFor(29000);
@@ -293,7 +294,7 @@ test('the session check: one request per 30 s, network errors recheck, a 401 end
 
   await fault({ path: '/auth/me', status: 502, body: '<html>bad gateway</html>', times: 1 });
   await card(page, 2).click();
-  await waitFor(async () => (await toastText(page)) === '网络连接异常，请检查网络后重试', 'the network toast');
+  await toasts.shown('网络连接异常，请检查网络后重试');
   assert.equal(pastes(shell).length, 2, 'nothing pasted');
   await page.clock.runFor(5000);
   await card(page, 3).click();
@@ -346,10 +347,11 @@ test('the toggles show the program\'s flags; pinning turns docking off', async (
   assert.deepEqual(await on(), [false, false]);
   assert.deepEqual(shell.callsOf('toggle_always_on_top').map((c) => c.args), [{ on: false }]);
   await page.click('#btnSnap');
+  const mark = await toastMark(page);
   await page.click('#btnPin');
   assert.deepEqual(await on(), [false, true]);
   assert.deepEqual(shell.callsOf('set_snap').map((c) => c.args.enabled), [true, false]);
-  assert.equal(await toastText(page), '已固定位置（始终置顶）');
+  await toastShown(page, '已固定位置（始终置顶）', mark);
 });
 
 test('the page says it is ready after its first render, also while the server hangs', async (t) => {

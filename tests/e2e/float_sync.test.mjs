@@ -4,10 +4,10 @@
 // look like success, and no request with the token anywhere when the program names no server.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
-import { openFloat, openSignedIn, toastText } from './lib/float-page.mjs';
+import { openFloat, openSignedIn } from './lib/float-page.mjs';
 import { startPages, watchDevServer } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
-import { toastMark, toastShown } from './lib/stand-in.mjs';
+import { toastMark, toastReader, toastShown, toastsSince } from './lib/stand-in.mjs';
 
 let cloud;
 let pages;
@@ -42,7 +42,7 @@ test('a first sync of 250 replies reads three pages and says so once', async (t)
   await cloud.request('DELETE', '/__test/requests');
   const { page, shell } = await openSynced(t, acc);
   await page.waitForFunction(() => __ui.store.store.data.templates.length === 250);
-  await waitFor(async () => (await toastText(page)) === '已从云端同步话术：共 250 条', 'the start-up toast');
+  await toastReader(page).shown('已从云端同步话术：共 250 条');
   const pages = (await requests('?path=/replies&method=GET')).filter((r) => r.path.endsWith('/replies'));
   // Pages 2 and 3 are asked for side by side: they reach the server in either order.
   assert.deepEqual(pages.map((r) => new URLSearchParams(r.query).get('page')).sort(), ['1', '2', '3']);
@@ -54,11 +54,12 @@ test('a first sync of 250 replies reads three pages and says so once', async (t)
 
   // The same data again: written again, drawn never, said nothing.
   const saves = shell.callsOf('storage_save').length;
-  await page.evaluate(() => { document.querySelector('.card[data-index="249"]').dataset.mark = 'kept'; __ui.toast.showToast(''); });
+  await page.evaluate(() => { document.querySelector('.card[data-index="249"]').dataset.mark = 'kept'; });
+  const mark = await toastMark(page);
   await page.evaluate(() => __ui.cloud.syncFromCloud());
   assert.equal(shell.callsOf('storage_save').length, saves + 1);
   assert.equal(await page.locator('.card[data-mark="kept"]').count(), 1, 'the list was not redrawn');
-  assert.equal(await toastText(page), '');
+  assert.deepEqual(await toastsSince(page, mark), []);
 });
 
 test('own writes bring no toast, and another device\'s change just before one arrives', async (t) => {
@@ -70,17 +71,17 @@ test('own writes bring no toast, and another device\'s change just before one ar
   await page.evaluate(() => __ui.cloud.sync.pollCloudVersion());
   await page.waitForFunction(() => !__ui.cloud.sync.busy);
   await cloud.request('POST', '/replies', { title: '手机上加的', content: 'm', category_id: acc.cat.id }, acc.mobile);
-  await page.evaluate(() => __ui.toast.showToast(''));
+  const mark = await toastMark(page);
   const id = await page.evaluate((cat) => __ui.cloud.cloud.createReply({ title: '自己加的', content: 'o', categoryId: cat }).then((d) => d.id), acc.cat.id);
   assert.ok(Number.isSafeInteger(id));
   await waitFor(async () => (await titles(page)).includes('自己加的'), 'the own reply in the library');
   assert.deepEqual((await titles(page)).slice(-2), ['手机上加的', '自己加的']);
-  assert.equal(await toastText(page), '', 'no toast for the page\'s own edit');
+  assert.deepEqual(await toastsSince(page, mark), [], 'no toast for the page\'s own edit');
   await page.waitForFunction(() => !__ui.cloud.sync.busy);
   const before = (await requests('?path=/replies&method=GET')).length;
   await page.evaluate(() => __ui.cloud.pollCloudVersion());
   assert.equal((await requests('?path=/replies&method=GET')).length, before, 'the next poll fetches nothing');
-  assert.equal(await toastText(page), '');
+  assert.deepEqual(await toastsSince(page, mark), []);
 });
 
 test('stars and the user\'s order survive every sync; what another session changes comes in', async (t) => {
@@ -130,16 +131,17 @@ test('stars and the user\'s order survive every sync; what another session chang
 test('a failed poll sync is tried again at the next period', async (t) => {
   const acc = await owner(1);
   const { page } = await openSynced(t, acc, { beforeLoad: (p) => p.clock.install() });
+  const toasts = toastReader(page);
   await page.waitForFunction(() => __ui.store.store.data.templates.length === 1 && __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
   await cloud.request('POST', '/replies', { title: '别处改的', content: 'x', category_id: acc.cat.id }, acc.mobile);
   await fault({ path: '/replies', method: 'GET', status: 500, times: 1 });
   await page.clock.runFor(30000);
-  await waitFor(async () => (await toastText(page)) === '云端同步失败：拉取话术失败（500）', 'the failure toast');
+  await toasts.shown('云端同步失败：拉取话术失败（500）');
   assert.deepEqual(await titles(page), ['话术0'], 'the library is unchanged');
   await page.waitForFunction(() => !__ui.cloud.sync.busy);
   await page.clock.runFor(30000);
   await waitFor(async () => (await titles(page)).includes('别处改的'), 'the retried sync');
-  await waitFor(async () => (await toastText(page)) === '话术已在其他设备更新，已自动同步', 'the poll toast');
+  await toasts.shown('话术已在其他设备更新，已自动同步');
 });
 
 test('an edit made during a slow sync survives it, and a poll meeting a sync gets its sync after', async (t) => {
@@ -162,9 +164,13 @@ test('an edit made during a slow sync survives it, and a poll meeting a sync get
   await held.inFlight();
   await cloud.request('POST', '/replies', { title: '另一台设备', content: 'd', category_id: acc.cat.id }, acc.mobile);
   const mark = await toastMark(page);
-  await page.evaluate(() => __ui.cloud.pollCloudVersion());
+  // The poll's promise ends with the sync it is owed, after the held one: it is let go once
+  // the running sync owes it.
+  const poll = page.evaluate(() => __ui.cloud.pollCloudVersion());
+  await page.waitForFunction(() => __ui.cloud.sync.owed === 'poll');
   await held.release();
   await running;
+  await poll;
   await waitFor(async () => (await titles(page)).includes('另一台设备'), 'the owed sync right after');
   await toastShown(page, '话术已在其他设备更新，已自动同步', mark);
 });
@@ -222,7 +228,7 @@ test('inside the program, no server address means no request with the token anyw
       assert.deepEqual(sent, []);
       // The start-up sync failed as a lost connection does, in the reason's words.
       assert.equal(await page.evaluate(() => __ui.cloud.sync.lastFailure), reason);
-      assert.equal(await toastText(page), '云端同步失败：' + reason);
+      await toastReader(page).shown('云端同步失败：' + reason);
     });
   }
   assert.deepEqual(seen, [], 'the loopback development server saw nothing');

@@ -8,10 +8,9 @@ import assert from 'node:assert/strict';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { openFloat, fromPage, openSynced, toastText } from './lib/float-page.mjs';
+import { openFloat, fromPage, openSynced } from './lib/float-page.mjs';
 import { startPages } from './lib/page-suite.mjs';
-import { waitFor } from './lib/program.mjs';
-import { reject, toastMark, toastShown } from './lib/stand-in.mjs';
+import { reject, toastMark, toastReader, toastShown, toastsSince } from './lib/stand-in.mjs';
 
 let engine;
 let cloud;
@@ -43,10 +42,10 @@ const serverLib = async (acc) => ({
 });
 
 
-// Chooses a file in the hidden field as the user would and waits for the import's last toast;
+// Chooses a file in the hidden field as the user would and gives the import's closing toast;
 // `content` is the file's text or bytes, or { path } of a file on disk.
 async function importThrough(page, name, content) {
-  await page.evaluate(() => { window.__importDone = false; __ui.toast.showToast(''); });
+  const mark = await toastMark(page);
   if (content.path) {
     await page.setInputFiles('#importFileInput', content.path);
   } else {
@@ -54,18 +53,16 @@ async function importThrough(page, name, content) {
     await page.setInputFiles('#importFileInput', { name, mimeType: 'text/plain', buffer });
   }
   assert.equal(await page.$eval('#importFileInput', (f) => f.value), '', 'the field is emptied at once');
-  return waitFor(async () => {
-    const text = await toastText(page);
-    return /^导入(完成|失败)/.test(text) ? text : null;
-  }, 'the import\'s toast');
+  return toastShown(page, /^导入(完成|失败)/, mark);
 }
 
 test('export: its outcomes', async (t) => {
   const acc = await owner({ 售后: [['问候', '您好']] });
   let answer = () => 'C:\\Users\\me\\话术导出.csv';
   const { page, shell } = await openSynced(t, pages, acc, { scripts: { export_file: (args) => answer(args) } });
+  const toasts = toastReader(page);
   await page.evaluate(() => __ui.transfer.exportData());
-  assert.equal(await toastText(page), '已导出 1 条到：C:\\Users\\me\\话术导出.csv');
+  await toasts.shown('已导出 1 条到：C:\\Users\\me\\话术导出.csv');
   const call = shell.callsOf('export_file')[0].args;
   assert.deepEqual({ ...call, contents: undefined }, { filename: '话术导出.csv', contents: undefined, filterLabel: 'CSV 表格', filterExt: 'csv' });
   assert.ok(call.contents.startsWith('\uFEFF"标题","一级导航","二级分类","内容","收藏","变量","创建时间"\n"问候","工作","售后","您好","否",""'));
@@ -76,21 +73,22 @@ test('export: its outcomes', async (t) => {
   ];
   for (const c of cases) {
     answer = c.answer;
-    await page.evaluate(() => __ui.toast.showToast(''));
+    const mark = await toastMark(page);
     await page.evaluate(() => __ui.transfer.exportData());
-    assert.equal(await toastText(page), c.toast, c.why || c.toast);
+    if (c.toast) await toastShown(page, c.toast, mark);
+    else assert.deepEqual(await toastsSince(page, mark), [], c.why);
   }
   await page.evaluate(() => { __ui.store.store.data.templates = []; });
   const before = shell.callsOf('export_file').length;
   await page.evaluate(() => __ui.transfer.exportData());
-  assert.equal(await toastText(page), '还没有话术可导出');
+  await toasts.shown('还没有话术可导出');
   assert.equal(shell.callsOf('export_file').length, before);
 
   // A page outside the program has no way to write the file, and says so.
   const plain = await openFloat(t, engine, server, { standIn: false, storage: null });
   await plain.page.evaluate(() => { __ui.store.store.data.templates = [{ id: 'x', title: 'x', content: 'y', subCat: '' }]; });
   await plain.page.evaluate(() => __ui.transfer.exportData());
-  assert.equal(await toastText(plain.page), '导出失败：桌面端接口不可用');
+  await toastReader(plain.page).shown('导出失败：桌面端接口不可用');
 });
 
 test('an export reads back: clear-all, import, and importing again skips every row', async (t) => {
@@ -105,6 +103,7 @@ test('an export reads back: clear-all, import, and importing again skips every r
   const acc = await owner({ 售前: awkward.slice(0, 3), '售后, 退换': awkward.slice(3) });
   let exported = null;
   const { page, shell } = await openSynced(t, pages, acc, { scripts: { export_file: (args) => { exported = args.contents; return 'C:\\out.csv'; } } });
+  const toasts = toastReader(page);
   const before = await serverLib(acc);
   await page.evaluate(() => __ui.transfer.exportData());
   assert.ok(exported && exported.startsWith('\uFEFF'));
@@ -126,7 +125,7 @@ test('an export reads back: clear-all, import, and importing again skips every r
   await page.waitForSelector('#confirmMask:not([hidden])');
   await page.click('#confirmOk');
   await confirmed;
-  assert.equal(await toastText(page), '已清空数据：删除话术 6 条');
+  await toasts.shown('已清空数据：删除话术 6 条');
   assert.deepEqual(await serverLib(acc), { replies: [], cats: [] });
   assert.deepEqual((await lib(page)).templates, []);
   assert.deepEqual((await lib(page)).subCats, []);
@@ -206,12 +205,13 @@ test('one bulk operation at a time: a second import or clear-all meanwhile is re
       await start(page);
       await first.inFlight();
 
-      await page.evaluate(() => __ui.toast.showToast(''));
+      // The same refusal twice: each from a mark of its own.
+      const importMark = await toastMark(page);
       await page.setInputFiles('#importFileInput', { name: 'second.csv', mimeType: 'text/plain', buffer: Buffer.from(csv('第二个')) });
-      await waitFor(async () => (await toastText(page)) === refusal, 'the import\'s refusal');
-      await page.evaluate(() => __ui.toast.showToast(''));
+      await toastShown(page, refusal, importMark);
+      const clearMark = await toastMark(page);
       await page.evaluate(() => { __ui.transfer.clearAll(); });
-      assert.equal(await toastText(page), refusal, 'the clear-all\'s refusal');
+      await toastShown(page, refusal, clearMark);
       assert.equal(await page.isVisible('#confirmMask'), false, 'no question asked');
       assert.equal(await page.evaluate(() => __ui.cloud.sync.syncing), true, 'the lock stays with the first');
 
@@ -292,11 +292,12 @@ test('clear-all by a team member is refused by the server', async (t) => {
   const login = await cloud.request('POST', '/auth/login', { phone: acc.phone, password: 'test1234', accountCode: '1002', plat: 'desktop', deviceId: 'e2e' });
   const member = { ...acc, token: login.token, user: login.user };
   const { page } = await openSynced(t, pages, member);
+  const mark = await toastMark(page);
   const run = page.evaluate(() => __ui.transfer.clearAll());
   await page.waitForSelector('#confirmMask:not([hidden])');
   await page.click('#confirmOk');
   await run;
-  const toast = await toastText(page);
+  const toast = await toastShown(page, /^清空失败：/, mark);
   assert.match(toast, /^清空失败：.+/);
   assert.equal(toast.includes('[object'), false);
   assert.equal((await lib(page)).templates.length, 1);
@@ -307,12 +308,13 @@ test('clear-all by a team member is refused by the server', async (t) => {
 test('a clear-all whose closing sync fails says so after its own toast', async (t) => {
   const acc = await owner({ 售后: [['旧', '旧的']] });
   const { page } = await openSynced(t, pages, acc);
+  const toasts = toastReader(page);
   await fault({ path: '/replies', method: 'GET', status: 500, times: 1 });
   const run = page.evaluate(() => __ui.transfer.clearAll());
   await page.waitForSelector('#confirmMask:not([hidden])');
   await page.click('#confirmOk');
   await run;
-  assert.match(await toastText(page), /^已清空数据：删除话术 1 条；本地刷新失败：.+/);
+  await toasts.shown(/^已清空数据：删除话术 1 条；本地刷新失败：.+/);
   assert.deepEqual(await serverLib(acc), { replies: [], cats: [] });
   assert.equal(await page.evaluate(() => __ui.cloud.sync.syncing), false);
 });

@@ -13,12 +13,11 @@ import { startCloud } from './lib/cloud.mjs';
 import { startFakeChat } from './lib/fake-chat.mjs';
 import { exposeModules, openFloat, started } from './lib/float-page.mjs';
 import { dataFile, freePort, logIn, openChecked, startProgram, waitFor } from './lib/program.mjs';
-import { toastMark, toastShown, toastsSince } from './lib/stand-in.mjs';
+import { toastMark, toastReader, toastShown, toastsSince } from './lib/stand-in.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
 const artifacts = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../build/artifacts');
 const DEMO = { phone: '13800000000', password: 'demo1234' };
-const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
 
 test('log in, use a reply in the chat, and see another device\'s change', async (t) => {
   const chat = startFakeChat(t);
@@ -37,6 +36,8 @@ test('log in, use a reply in the chat, and see another device\'s change', async 
   const loginPage = await openChecked(t, browser, await program.pageUrl('login'));
   assert.equal(await logIn(loginPage, desktop), null);
   const page = await openChecked(t, browser, await program.pageUrl('float'));
+  // Read up to the reload below: the page's record of its toasts starts again with each load.
+  const toasts = toastReader(page);
   await started(page);
   await exposeModules(page);
   await page.setViewportSize({ width: 380, height: 680 });
@@ -55,7 +56,7 @@ test('log in, use a reply in the chat, and see another device\'s change', async 
     await cards.nth(0).click();
     const pasted = await waitFor(() => { const r = chat.read(); return r && r.text.includes('欢迎光临') ? r : null; }, 'the pasted reply');
     assert.equal(pasted.text, '您好，欢迎光临！请问有什么可以帮您？😊');
-    await waitFor(async () => (await toastText(page)) === '✓ 已粘贴到微信：欢迎语', 'the paste toast');
+    await toasts.shown('✓ 已粘贴到微信：欢迎语');
     assert.equal(await meCount(), 1);
     await page.waitForTimeout(450);
     await cards.nth(1).click();
@@ -67,13 +68,13 @@ test('log in, use a reply in the chat, and see another device\'s change', async 
     await cards.nth(2).locator('.send').click();
     const sent = await waitFor(() => { const r = chat.read(); return r.enters === enters + 1 ? r : null; }, 'the sent reply');
     assert.match(sent.sent, /16 点前付款/);
-    await waitFor(async () => (await toastText(page)) === '✓ 已发送：发货时间', 'the send toast');
+    await toasts.shown('✓ 已发送：发货时间');
   });
 
   await t.test('docking switched off stays off when the page is loaded again', async () => {
     assert.equal(await page.evaluate(() => document.getElementById('btnSnap').classList.contains('on')), true);
     await page.click('#btnSnap');
-    await waitFor(async () => (await toastText(page)) === '已关闭磁吸（自由拖动）', 'the docking toast');
+    await toasts.shown('已关闭磁吸（自由拖动）');
     await page.reload();
     await started(page);
     await exposeModules(page);

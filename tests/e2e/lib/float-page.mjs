@@ -87,4 +87,3 @@ export async function openSynced(t, pages, acc, options = {}) {
 // Whether the stand-in's logged request came from the page: the page's carry an Origin, the
 // test's own do not.
 export const fromPage = (r) => Object.keys(r.headers || {}).some((k) => k.toLowerCase() === 'origin');
-export const toastText = (page) => page.evaluate(() => document.getElementById('toast').textContent);
