@@ -15,6 +15,7 @@
 
 #include "common/json_text.h"
 #include "common/log.h"
+#include "common/text.h"
 #include "shell/page_host_gate.h"
 #include "shell/page_host_workers.h"
 
@@ -24,6 +25,9 @@ namespace {
 
 constexpr char kInvokePath[] = "/__shell/invoke";
 constexpr char kEventsPath[] = "/__shell/events";
+// The head fields of a call that carries its one text argument as the body.
+constexpr char kTextCallCommand[] = "X-Shell-Command";
+constexpr char kTextCallArgument[] = "X-Shell-Text";
 constexpr char kWindowPrefix[] = "/__w/";
 // Threads that serve connections at most; an event stream takes a thread of its own besides them.
 // A worker that has had nothing to do for a while ends, and a new one starts with the next call.
@@ -58,6 +62,43 @@ struct WorkerQueue : httplib::TaskQueue {
   GatedServer& server;
   HostWorkers& workers;
 };
+
+// A command's or an argument's name in a text call's head: a plain identifier.
+bool plain_name(std::string_view name) {
+  if (name.empty() || name.size() > 64) return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char c = name[i];
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+    if (!letter && !(i > 0 && c >= '0' && c <= '9')) return false;
+  }
+  return true;
+}
+
+struct PageCall {
+  std::string command;
+  nlohmann::json args;
+};
+
+// The call a whole body carries. Usually the body is JSON, `{"cmd": …, "args": {…}}`. A call
+// whose one argument is a text (a data document to save above all) comes as that text itself,
+// its command and the argument's name in the head, so that neither side escapes or reads
+// megabytes of JSON for one string. Nothing for JSON that is malformed, too deep or no call, a
+// text call with a name that is no plain identifier, or a text that is not UTF-8.
+std::optional<PageCall> call_from_body(const httplib::Request& req, std::string text) {
+  if (req.has_header(kTextCallCommand)) {
+    const std::string command = req.get_header_value(kTextCallCommand);
+    const std::string key = req.get_header_value(kTextCallArgument);
+    if (!plain_name(command) || !plain_name(key) || !vel::is_valid_utf8(text)) return std::nullopt;
+    PageCall call{command, nlohmann::json::object()};
+    call.args[key] = std::move(text);
+    return call;
+  }
+  std::optional<nlohmann::json> body = vel::parse_json(text);
+  if (!body || !body->is_object() || !body->contains("cmd") || !body->at("cmd").is_string()) return std::nullopt;
+  PageCall call{body->at("cmd").get<std::string>(), body->value("args", nlohmann::json::object())};
+  if (call.args.is_null()) call.args = nlohmann::json::object();
+  return call;
+}
 
 void answer_json(httplib::Response& res, int status, std::string_view error) {
   res.status = status;
@@ -156,6 +197,7 @@ std::string page_global_script(std::string_view secret) {
   var handlers = {};
   var source = null;
   function text(e) { return typeof e === 'string' ? e : String((e && e.message) || e); }
+  var plain = /^[A-Za-z_][A-Za-z0-9_]{0,63}$/;
   // The page's window is gone: the page goes too (or is blanked where a script may not close it).
   function putAway() {
     if (source) source.close();
@@ -176,12 +218,24 @@ std::string page_global_script(std::string_view secret) {
   }
   Object.defineProperty(window, '@G@', { configurable: false, writable: false, value: Object.freeze({
     invoke: function (name, args) {
-      // The body goes as a Blob: the engine hands a large one (a data document to save) to its
-      // network side several times faster than the same text as a string.
+      // A call whose one argument is a text sends the text itself, its names in the head; any
+      // other goes as JSON. The body goes as a Blob: the engine hands a large one (a data
+      // document to save) to its network side several times faster than the same text as a string.
+      var cmd = String(name);
+      var keys = args && typeof args === 'object' && !Array.isArray(args) ? Object.keys(args) : [];
+      var headers = { 'X-Shell-Secret': secret };
+      var body;
+      if (keys.length === 1 && typeof args[keys[0]] === 'string' && plain.test(cmd) && plain.test(keys[0])) {
+        headers['Content-Type'] = 'text/plain;charset=UTF-8';
+        headers['X-Shell-Command'] = cmd;
+        headers['X-Shell-Text'] = keys[0];
+        body = new Blob([args[keys[0]]]);
+      } else {
+        headers['Content-Type'] = 'application/json';
+        body = new Blob([JSON.stringify({ cmd: cmd, args: args === undefined ? {} : args })]);
+      }
       return fetch('/__shell/invoke', {
-        method: 'POST', cache: 'no-store', referrerPolicy: 'no-referrer',
-        headers: { 'Content-Type': 'application/json', 'X-Shell-Secret': secret },
-        body: new Blob([JSON.stringify({ cmd: String(name), args: args === undefined ? {} : args })])
+        method: 'POST', cache: 'no-store', referrerPolicy: 'no-referrer', headers: headers, body: body
       }).then(function (r) {
         return r.json().catch(function () { throw 'HTTP ' + r.status; });
       }, function (e) { throw text(e); }).then(function (r) {
@@ -305,13 +359,10 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
       return true;
     });
     if (too_large) return answer_json(res, 413, kCallTooLarge);
-    // Cut short (its deadline passed, or the caller left), not JSON, too deep, or no call.
-    const std::optional<nlohmann::json> body = whole ? vel::parse_json(text) : std::nullopt;
-    if (!body || !body->is_object() || !body->contains("cmd") || !body->at("cmd").is_string())
-      return answer_json(res, 400, "bad request");
-    nlohmann::json args = body->value("args", nlohmann::json::object());
-    if (args.is_null()) args = nlohmann::json::object();
-    const PageInvokeResult r = st->invoke(*label, body->at("cmd").get<std::string>(), std::move(args));
+    // Cut short (its deadline passed, or the caller left), or no call.
+    std::optional<PageCall> call = whole ? call_from_body(req, std::move(text)) : std::nullopt;
+    if (!call) return answer_json(res, 400, "bad request");
+    const PageInvokeResult r = st->invoke(*label, call->command, std::move(call->args));
     nlohmann::json out = r.resolved ? nlohmann::json{{"ok", true}, {"value", r.value}}
                                     : nlohmann::json{{"ok", false}, {"error", r.value}};
     res.set_header("Cache-Control", "no-store");

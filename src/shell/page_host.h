@@ -5,7 +5,8 @@
 // once leaves its worker and waits for the head without one, within a deadline; every answer ends
 // its connection. So a burst is served in full and slow connections hold no worker the calls
 // need; each event stream runs on a thread of its own. A call's body is read only once its
-// window's secret and its size have passed. Every HTML answer carries a content security policy.
+// window's secret and its size have passed; it is JSON, or, for a call whose one argument is a
+// text, that text itself. Every HTML answer carries a content security policy.
 #pragma once
 #include <chrono>
 #include <cstddef>

@@ -76,13 +76,10 @@ class DeadlineStream final : public httplib::Stream {
   }
 
   ssize_t read(char* ptr, size_t size) override {
+    // Once the head's bytes are used up, the body goes straight into the reader's buffer.
     if (at_ >= buffer_.size()) {
       if (!is_readable()) return -1;
-      buffer_.resize(kChunk);
-      at_ = 0;
-      const ssize_t n = httplib::detail::read_socket(sock_, buffer_.data(), buffer_.size(), CPPHTTPLIB_RECV_FLAGS);
-      buffer_.resize(n > 0 ? static_cast<size_t>(n) : 0);
-      if (n <= 0) return n;
+      return httplib::detail::read_socket(sock_, ptr, size, CPPHTTPLIB_RECV_FLAGS);
     }
     const size_t n = std::min(size, buffer_.size() - at_);
     std::memcpy(ptr, buffer_.data() + at_, n);
@@ -97,7 +94,6 @@ class DeadlineStream final : public httplib::Stream {
   socket_t socket() const override { return sock_; }
 
  private:
-  static constexpr size_t kChunk = 16 * 1024;
   socket_t sock_;
   std::string buffer_;
   size_t at_ = 0;

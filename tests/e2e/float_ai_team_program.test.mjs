@@ -14,7 +14,7 @@ import { startCloud } from './lib/cloud.mjs';
 import { startFakeChat } from './lib/fake-chat.mjs';
 import { exposeModules, openFloat, started } from './lib/float-page.mjs';
 import { loginStarted } from './lib/login-page.mjs';
-import { appDataFolder, dataFile, freePort, logIn, openChecked, startProgram, waitFor } from './lib/program.mjs';
+import { appDataFolder, dataFile, freePort, logIn, openChecked, shellCallOf, startProgram, waitFor } from './lib/program.mjs';
 import { toastReader } from './lib/stand-in.mjs';
 import { startStaticServer } from './lib/static-server.mjs';
 
@@ -44,7 +44,8 @@ test('AI writing aids and the team through the program', async (t) => {
   // What the page asked the program, as the channel carried it.
   const calls = [];
   await page.route('**/__shell/invoke', (route) => {
-    try { calls.push(JSON.parse(route.request().postData() || '')); } catch { /* the checker sees it */ }
+    const { call } = shellCallOf(route.request());
+    if (call) calls.push(call);
     return route.fallback();
   });
   await started(page);

@@ -226,6 +226,48 @@ TEST_F(HostFixture, BodiesThatAreNoCallAreBadRequests) {
   EXPECT_TRUE(calls.empty());
 }
 
+// A call whose one argument is a text carries the text as its body, its command and argument
+// named in the head; the program gets the same call as from JSON.
+TEST_F(HostFixture, TextCallsCarryTheirArgumentAsTheBody) {
+  const std::string secret = secret_of(float_url);
+  const std::string document = "{\"templates\":[{\"title\":\"售后 \\\"引号\\\"\\n\"}]}\r\n\t" + std::string(3'000'000, 'x');
+  struct Case {
+    const char* why;
+    std::string command, argument, body;
+    int status;
+  };
+  const Case cases[] = {
+      {"a data document", "storage_save", "contents", document, 200},
+      {"an empty text", "dev_log", "msg", "", 200},
+      {"no argument name", "storage_save", "", "x", 400},
+      {"a command name with a space", "storage save", "contents", "x", 400},
+      {"an argument name starting with a digit", "storage_save", "1contents", "x", 400},
+      {"a command name of 65 characters", std::string(65, 'a'), "contents", "x", 400},
+      {"a text that is not UTF-8", "storage_save", "contents", "ab\xff\xfe", 400},
+      {"a cut character", "storage_save", "contents", "\xe5\x94", 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    {
+      std::lock_guard g(lock);
+      calls.clear();
+    }
+    httplib::Headers head{{"X-Shell-Secret", secret}, {"X-Shell-Command", c.command}};
+    if (!c.argument.empty()) head.emplace("X-Shell-Text", c.argument);
+    auto r = client().Post("/__shell/invoke", head, c.body, "text/plain;charset=UTF-8");
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, c.status);
+    std::lock_guard g(lock);
+    if (c.status != 200) {
+      EXPECT_TRUE(calls.empty());
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].command, c.command);
+    EXPECT_EQ(calls[0].args, (json{{c.argument, c.body}}));
+  }
+}
+
 // Decided from the head alone: the host answers while most of the body has not been sent, and
 // would never see the rest.
 TEST_F(HostFixture, RefusesABodyBeforeReadingIt) {

@@ -43,6 +43,7 @@ export function createStore(ports) {
     owner: null,
   };
   let pending = null;
+  let latest = null;  // the text of the newest save or flush
   let retired = false;
   let loaded = false;  // the library in memory is the one loading chose (or seeded)
 
@@ -87,6 +88,7 @@ export function createStore(ports) {
   function saveData() {
     if (retired) return;
     const text = JSON.stringify(buildDoc());
+    latest = text;
     writeCache(text);
     cancelPending();
     pending = ports.setTimer(() => {
@@ -95,14 +97,19 @@ export function createStore(ports) {
     }, SAVE_DELAY_MS);
   }
 
+  // Writes the library to the file now and resolves once it is there. The cache takes the same
+  // text a moment later, so that the caller's next step (a pull's redraw) does not wait for a
+  // megabyte of page storage; a save or flush meanwhile writes a newer text instead. When the
+  // file cannot be written, the cache is written before the answer, as the copy that stays.
   async function flushData() {
     cancelPending();
     if (retired) return false;
     const text = JSON.stringify(buildDoc());
-    // The file's text is on its way before the cache is written, so that the program stores it
-    // while the page writes the same text to its cache.
-    const written = writeFile(text);
-    writeCache(text);
+    latest = text;
+    const written = await writeFile(text);
+    const cacheIfLatest = () => { if (!retired && latest === text) writeCache(text); };
+    if (written) ports.setTimer(cacheIfLatest, SAVE_DELAY_MS);
+    else cacheIfLatest();
     return written;
   }
 

@@ -96,14 +96,22 @@ export function startProgram(env = {}, { cloud = null, pagePort = null, keepSess
   };
 }
 
+// The page call a request to the shell carries, `{ cmd, args }` (null when unreadable), and its
+// body: JSON, or, for a call whose one argument is a text, the text itself with the names in
+// the head.
+export function shellCallOf(request) {
+  const raw = request.postDataBuffer()?.toString('utf8') ?? '';
+  const head = request.headers();
+  if (head['x-shell-command']) return { call: { cmd: head['x-shell-command'], args: { [head['x-shell-text']]: raw } }, raw };
+  try { return { call: JSON.parse(raw), raw }; } catch { return { call: null, raw }; }
+}
+
 // Holds every reply the program gives to the page's calls to the contract; the test asserts
 // `problems` is empty at its end.
 export async function checkCalls(page) {
   const problems = [];
   await page.route('**/__shell/invoke', async (route) => {
-    const raw = route.request().postData() || '';
-    let call = null;
-    try { call = JSON.parse(raw); } catch { /* handed on unchecked */ }
+    const { call, raw } = shellCallOf(route.request());
     let response;
     try {
       response = await route.fetch();

@@ -60,11 +60,12 @@ const doc = (over = {}) => JSON.stringify({
 });
 
 test('start-up from the layers', async (t) => {
-  await t.test('the file is applied and flushed to both layers at once', async () => {
+  await t.test('the file is applied and flushed: the file at once, the cache within 250 ms', async () => {
     const w = world({ file: doc() });
     assert.equal(await createStore(w.ports).loadData(), 'file');
     assert.equal(w.writes.length, 1, 'flushed before any edit');
     assert.equal(w.onDisk().templates[0].title, '文件里的');
+    w.advance(250);
     assert.equal(w.cached().templates[0].title, '文件里的');
     assert.deepEqual(w.cached().owner, { phone: '13800000001', account_code: '1001' });
     assert.equal(w.onDisk().owner, undefined, 'the file carries no owner');
@@ -121,6 +122,7 @@ test('start-up from the layers', async (t) => {
     assert.equal(disk.templates[0].order, 0);
     assert.ok(disk.templates[0].createdAt > 0);
     assert.deepEqual(disk.trash, [{ id: 'd' }]);
+    w.advance(250);
     assert.equal(w.cached().schema, 3);
     assert.equal(w.storage.get(LEGACY_KEY), v2);
   });
@@ -199,6 +201,40 @@ test('saving', async (t) => {
     assert.equal(await store.flushData(), true);
     w.advance(1000);
     assert.equal(w.writes.length, 1);
+  });
+
+  await t.test('the cache follows a flush without taking the place of a newer save', async () => {
+    const cases = [
+      { why: 'nothing in between', between: () => {}, cached: '拉取后' },
+      { why: 'an edit saved meanwhile', between: (store) => { store.data.templates[0].title = '再编辑'; store.saveData(); }, cached: '再编辑' },
+      { why: 'a second flush meanwhile', between: async (store) => { store.data.templates[0].title = '第二次拉取'; await store.flushData(); }, cached: '第二次拉取' },
+    ];
+    for (const c of cases) {
+      const w = world({ file: doc() });
+      const store = createStore(w.ports);
+      await store.loadData();
+      store.data.templates[0].title = '拉取后';
+      assert.equal(await store.flushData(), true, c.why);
+      assert.equal(w.onDisk().templates[0].title, '拉取后', c.why);
+      await c.between(store);
+      w.advance(1000);
+      assert.equal(w.cached().templates[0].title, c.cached, c.why);
+      const next = createStore(w.ports);
+      await next.loadData();
+      assert.equal(next.data.templates[0].title, c.cached, c.why + ': the next start');
+    }
+  });
+
+  await t.test('a session ended right after a flush leaves the cache as it was', async () => {
+    const w = world({ file: doc() });
+    const store = createStore(w.ports);
+    await store.loadData();
+    const before = w.storage.get(CACHE_KEY);
+    store.data.templates[0].title = '退出前';
+    assert.equal(await store.flushData(), true);
+    store.retire();
+    w.advance(1000);
+    assert.equal(w.storage.get(CACHE_KEY), before);
   });
 
   await t.test('a failing file write keeps the cache, which wins the next start', async () => {
