@@ -102,7 +102,14 @@ test('stars and the user\'s order survive every sync; what another session chang
   };
   const expectShown = async (want, why) => {
     assert.deepEqual(await cards(), want, why + ': the cards');
-    assert.deepEqual(await stored(), want.map((title, i) => [title, i]), why + ': page storage');
+    // Page storage takes a sync's library a moment after the file does.
+    const inStorage = want.map((title, i) => [title, i]);
+    let last = null;
+    await waitFor(async () => {
+      last = await stored();
+      return JSON.stringify(last) === JSON.stringify(inStorage);
+    }, why + ': page storage').catch(() => {});
+    assert.deepEqual(last, inStorage, why + ': page storage');
   };
   assert.deepEqual(await cards(), ['话术0', '话术1', '话术2', '话术3']);
 
