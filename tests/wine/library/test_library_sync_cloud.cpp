@@ -216,7 +216,7 @@ TEST_F(LibrarySync, APullThatMeetsABadOrShiftedPageAppliesNothingPartial) {
       EXPECT_EQ(failed_text(last), c.failed);
       EXPECT_EQ(panel.toast, c.failed);
       EXPECT_EQ(panel.saves, saves);
-      EXPECT_EQ(panel.file_text(), file_before);
+      EXPECT_TRUE(panel.file_text() == file_before) << "the file is not written";
     }
     EXPECT_EQ(shown(), whole);
     clear_faults();
