@@ -1,5 +1,6 @@
 // The native panel's data file on a real file system: saving and reading at the program's
-// application-data path, a file another program holds, and a writer killed mid-save.
+// application-data path, a file another program holds, saves that cannot reach the disk, and a
+// writer killed mid-save.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
+#include "common/file.h"
 #include "common/text_win.h"
 #include "library/panel_data_file.h"
 #include "storage/local_files.h"
@@ -170,6 +173,42 @@ TEST(PanelDataFile, AFileThatCannotBeReplacedIsLeftWhole) {
   EXPECT_FALSE(fs::exists(f.panel_tmp));
   EXPECT_EQ(read_bytes(f.tmp), "web temporary");
   EXPECT_EQ(read_bytes(f.bak), "web backup");
+}
+
+// A save that cannot reach the disk says why, leaves the file as the last save that was done and
+// leaves no temporary file; the next save once the cause is gone goes through.
+TEST(PanelDataFile, ASaveThatCannotReachTheDiskSaysWhy) {
+  testing_support::TempDir dir("vel-panel-file");
+  const Files f(dir.path);
+  const library::PanelModel model = sample_model();
+  const std::string old_text = library::panel_document_text(model.sub_cats, model.templates);
+  const std::string new_text = library::panel_document_text({}, {});
+  ASSERT_TRUE(library::write_panel_data_file(f.data, old_text));
+  struct Case {
+    const char* why;
+    std::function<void()> cause, end;
+    library::SaveTrouble trouble;
+  };
+  const Case cases[] = {
+      {"the disk fills up", [] { vel::set_write_fault(vel::WriteFault{100, ERROR_DISK_FULL}); },
+       [] { vel::set_write_fault(std::nullopt); }, library::SaveTrouble::DiskFull},
+      {"a folder in the way of the temporary file", [&] { fs::create_directory(f.panel_tmp); },
+       [&] { fs::remove(f.panel_tmp); }, library::SaveTrouble::Refused},
+      {"a read-only data file", [&] { SetFileAttributesW(f.data.c_str(), FILE_ATTRIBUTE_READONLY); },
+       [&] { SetFileAttributesW(f.data.c_str(), FILE_ATTRIBUTE_NORMAL); }, library::SaveTrouble::ReadOnlyFile},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    c.cause();
+    const library::SaveOutcome outcome = library::write_panel_data_file(f.data, new_text);
+    EXPECT_FALSE(fs::is_regular_file(f.panel_tmp)) << "a temporary file was left behind";
+    c.end();
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(outcome.trouble, c.trouble) << outcome.system_text;
+    EXPECT_EQ(read_bytes(f.data), old_text);
+  }
+  EXPECT_TRUE(library::write_panel_data_file(f.data, new_text));
+  EXPECT_EQ(read_bytes(f.data), new_text);
 }
 
 fs::path helper_exe(const char* name) {
