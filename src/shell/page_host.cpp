@@ -330,8 +330,11 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   srv.Post(kInvokePath, [st](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     const auto label = st->label_for(req.get_header_value("X-Shell-Secret"));
     if (!label) return answer_json(res, 403, "forbidden");
-    // A body without a length (chunked) is bounded as it arrives.
+    // A body without a length (chunked) is bounded as it arrives; one with a length (below the
+    // limit, or the head would have been refused) is read into room made for it at once.
     std::string text;
+    if (req.has_header("Content-Length"))
+      text.reserve(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), st->options.call_body_limit));
     bool too_large = false;
     const bool whole = read([&](const char* data, size_t n) {
       if (n > st->options.call_body_limit - text.size()) {

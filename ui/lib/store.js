@@ -2,6 +2,7 @@
 // ports, the start-up choice between them, the delayed and immediate writes with the notices of
 // failed ones, and the end of writing once the session is being ended. The ports are the page's
 // (page storage, shell commands, timers, the toast); tests hand in their own.
+import { createDocumentText } from './doc-text.js';
 import { newDeviceId, uid as makeUid } from './ids.js';
 import {
   DEFAULT_GROUPS, addTombstone as tombstone, buildDocument, chooseDocument, cleanDocument, defaultGroup,
@@ -111,9 +112,13 @@ export function createStore(ports) {
     return buildDocument(store.data, { now: now(), deviceId: deviceId() });
   }
 
+  // The text of the document as it is now; the records that did not change keep their texts.
+  const documentText = createDocumentText();
+  const docText = () => documentText(buildDoc());
+
   function saveData() {
     if (retired) return;
-    const text = JSON.stringify(buildDoc());
+    const text = docText();
     latest = text;
     writeCache(text);
     cancelPending();
@@ -130,7 +135,7 @@ export function createStore(ports) {
   async function flushData() {
     cancelPending();
     if (retired) return false;
-    const text = JSON.stringify(buildDoc());
+    const text = docText();
     latest = text;
     const written = await writeFile(text);
     const cacheIfLatest = () => { if (!retired && latest === text) writeCache(text); };
@@ -144,7 +149,7 @@ export function createStore(ports) {
     if (pending === null) return;
     cancelPending();
     if (retired) return;
-    writeFile(JSON.stringify(buildDoc()));
+    writeFile(docText());
   }
 
   // From here on nothing reaches the file or the cache: the session is being ended, and the
