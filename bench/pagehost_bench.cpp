@@ -199,11 +199,11 @@ int wmain(int argc, wchar_t** argv) {
 
   {
     // The flood, with the steady callers beside it.
-    std::atomic<bool> flooding{true};
+    std::atomic<bool> flood_over{false};
     Flooder flooders[2];
-    for (Flooder& f : flooders) f.run(page.port, flood_rate, flooding);
+    for (Flooder& f : flooders) f.run(page.port, flood_rate, flood_over);
     steady_calls(page, callers, flood_seconds, " during the flood");
-    flooding = false;
+    flood_over = true;
     int opened = 0, failed = 0;
     for (Flooder& f : flooders) {
       f.end();
