@@ -25,7 +25,7 @@ using std::chrono::milliseconds;
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
 // Connections taken from the listening socket in one round at most, so that the heads already
 // waiting are read between the accepts of a flood.
-constexpr int kAcceptsPerRound = 64;
+constexpr int kAcceptsPerRound = 256;
 // The longest single wait; the door's own wake-up socket ends any wait at once.
 constexpr int kLongestWaitMs = 60'000;
 
@@ -125,8 +125,11 @@ socket_t make_listener(int port, int& bound, int& error) {
   return s;
 }
 
-// A new connection as the server's reads and writes expect it: blocking (on Windows it takes the
-// listener's non-blocking mode), each receive and send bounded in time.
+// A connection whose head is in, as the server's reads and writes expect it: blocking (on Windows
+// it takes the listener's non-blocking mode, which the door's reads after a wait do not mind),
+// each receive and send bounded in time. Done only for the connections handed on: under a flood
+// of silent ones, every call a connection costs the door counts (under Wine each is a round trip
+// to the wineserver).
 void prepare_connection(socket_t sock) {
   set_blocking(sock, true);
 #ifdef _WIN32
@@ -267,7 +270,6 @@ void Door::accept_ready(std::vector<Waiting>& waiting, Failures& failures) {
     if (sock != INVALID_SOCKET) {
       if (failures.count > 0) vel::logf("[shell] 页面服务恢复接受连接（此前连续失败 {} 次）", failures.count);
       failures = {};
-      prepare_connection(sock);
       waiting.push_back({sock, now + limits_.head_deadline, {}});
       continue;
     }
@@ -324,10 +326,11 @@ void Door::run() {
       HeadRead read = HeadRead::More;
       if (fds[first_waiting + i].revents) read = read_head_part(w.sock, w.bytes, limits_.head_limit);
       if (read == HeadRead::Complete) {
+        prepare_connection(w.sock);
         ArrivedRequest request{w.sock, std::move(w.bytes)};
-        if (!arrived_(request)) close_connection(request.sock);
+        if (!arrived_(request)) httplib::detail::close_socket(request.sock);
       } else if (read == HeadRead::Closed || now >= w.deadline) {
-        close_connection(w.sock);
+        httplib::detail::close_socket(w.sock);
       } else {
         still.push_back(std::move(w));
       }
@@ -343,11 +346,11 @@ void Door::run() {
     // The ones waiting longest make room for the newest.
     if (waiting.size() > limits_.waiting_limit) {
       const size_t excess = waiting.size() - limits_.waiting_limit;
-      for (size_t i = 0; i < excess; ++i) close_connection(waiting[i].sock);
+      for (size_t i = 0; i < excess; ++i) httplib::detail::close_socket(waiting[i].sock);
       waiting.erase(waiting.begin(), waiting.begin() + static_cast<std::ptrdiff_t>(excess));
     }
   }
-  for (const Waiting& w : waiting) close_connection(w.sock);
+  for (const Waiting& w : waiting) httplib::detail::close_socket(w.sock);
   if (listener_ != INVALID_SOCKET) httplib::detail::close_socket(listener_);
   listener_ = INVALID_SOCKET;
 }
