@@ -45,8 +45,8 @@ int last_socket_error() {
 #endif
 }
 
-// Codes that say there is nothing more to accept now, or that a signal cut the call short.
-bool nothing_to_accept(int code) {
+// Codes that say there is nothing more to accept or read now, or that a signal cut the call short.
+bool nothing_now(int code) {
 #ifdef _WIN32
   return code == WSAEWOULDBLOCK || code == WSAEINTR;
 #else
@@ -183,6 +183,8 @@ HeadRead read_head_part(socket_t sock, std::string& bytes, size_t limit) {
   bytes.resize(before + std::min<size_t>(16 * 1024, limit - before));
   const ssize_t n = httplib::detail::read_socket(sock, bytes.data() + before, bytes.size() - before, 0);
   bytes.resize(before + (n > 0 ? static_cast<size_t>(n) : 0));
+  // A connection the door has not yet made blocking may have nothing to read after all.
+  if (n < 0 && nothing_now(last_socket_error())) return HeadRead::More;
   if (n <= 0) return HeadRead::Closed;
   // The end may straddle the bytes read before.
   const size_t from = before >= kHeadEnd.size() - 1 ? before - (kHeadEnd.size() - 1) : 0;
@@ -274,7 +276,7 @@ void Door::accept_ready(std::vector<Waiting>& waiting, Failures& failures) {
       continue;
     }
     const int code = fault == AcceptFault::None ? last_socket_error() : fault_code(fault);
-    if (nothing_to_accept(code) || stopping()) return;
+    if (nothing_now(code) || stopping()) return;
     note_failure(code, failures, now);
     return;
   }
