@@ -208,5 +208,39 @@ contains "a failing configure: the step and CMake's error named" "$(cat "$work/c
   'build: step "configure the host tree" failed (exit 1); the end of its output' \
   'CMake Error at CMakeLists.txt:4 (project): no compiler'
 
+# --- The launcher of Wine test programs ------------------------------------------------------
+
+# A stand-in wine64 that prints FAKE_OUT on its output, FAKE_ERR on its error stream and ends
+# with FAKE_STATUS.
+cat > "$fake/wine64-run" <<'EOF_FAKE'
+#!/usr/bin/env bash
+[ -n "$FAKE_OUT" ] && echo "$FAKE_OUT"
+[ -n "$FAKE_ERR" ] && echo "$FAKE_ERR" >&2
+exit "$FAKE_STATUS"
+EOF_FAKE
+chmod +x "$fake/wine64-run"
+# launch OUT ERR STATUS: the launcher's status and both of its streams, merged as CTest reads them.
+launch() {
+  local status=0 text
+  text=$(VEL_WINE64="$fake/wine64-run" FAKE_OUT=$1 FAKE_ERR=$2 FAKE_STATUS=$3 \
+    "$here/../../scripts/wine-exec" wine_tests.exe --gtest_filter=A.B 2>&1) || status=$?
+  printf '%s\n%s' "$status" "$text"
+}
+verdict="wine-exec: wine_tests.exe ended with exit code"
+check "a process that died before its first line: its code and Wine's words" \
+"53
+wine: could not load kernel32.dll
+$verdict 53 before its first line of output; its error stream:
+    wine: could not load kernel32.dll" "$(launch "" "wine: could not load kernel32.dll" 53)"
+check "a crash with nothing written" \
+"5
+$verdict 5 before its first line of output; its error stream:
+    (empty)" "$(launch "" "" 5)"
+check "a failing test is left as it is" \
+"1
+[  FAILED  ] A.B" "$(launch "[  FAILED  ] A.B" "" 1)"
+check "a passing program says nothing more" "0
+[  PASSED  ] 1 test." "$(launch "[  PASSED  ] 1 test." "" 0)"
+
 echo "setup: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
