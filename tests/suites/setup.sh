@@ -216,6 +216,8 @@ cat > "$fake/wine64-run" <<'EOF_FAKE'
 #!/usr/bin/env bash
 [ -n "$FAKE_OUT" ] && echo "$FAKE_OUT"
 [ -n "$FAKE_ERR" ] && echo "$FAKE_ERR" >&2
+# A process left behind that keeps both streams open, as a helper a test started may.
+[ -n "${FAKE_LINGER:-}" ] && { sleep "$FAKE_LINGER" & }
 exit "$FAKE_STATUS"
 EOF_FAKE
 chmod +x "$fake/wine64-run"
@@ -241,6 +243,14 @@ check "a failing test is left as it is" \
 [  FAILED  ] A.B" "$(launch "[  FAILED  ] A.B" "" 1)"
 check "a passing program says nothing more" "0
 [  PASSED  ] 1 test." "$(launch "[  PASSED  ] 1 test." "" 0)"
+
+# The launcher ends with its program, not with what the program left behind.
+started=$SECONDS
+VEL_WINE64="$fake/wine64-run" FAKE_OUT="[  PASSED  ] 1 test." FAKE_ERR="" FAKE_STATUS=0 FAKE_LINGER=30 \
+  "$here/../../scripts/wine-exec" wine_tests.exe > "$work/linger.out" 2>&1
+check "a process left behind: the launcher ends with the program" "0 yes" \
+  "$? $([ $((SECONDS - started)) -lt 15 ] && echo yes)"
+check "a process left behind: the program's output" "[  PASSED  ] 1 test." "$(cat "$work/linger.out")"
 
 echo "setup: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
