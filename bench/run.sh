@@ -32,7 +32,7 @@ set -euo pipefail
 . "$VEL_ROOT/scripts/desktop.sh"
 name="${1:?usage: bench/run.sh chat|docking|pagehost|library|pull|panelpaint|panelsearch|pages|import|panelimport|idle [args]}"
 shift
-"$VEL_ROOT/scripts/build"
+"$VEL_ROOT/scripts/build" all benchmarks
 trap vel_stop_desktop EXIT
 vel_start_xvfb && vel_start_wineserver
 # A benchmark that reads the system from outside Wine is a script; the others are programs.
