@@ -1,8 +1,8 @@
 // Docking on real Win32 beside a stand-in chat program: flush against its right edge, following
 // it, no move without room, the one-off snap, collapse into the ball and back, a hand-shown
 // panel, docking off and logged out, the window-event hook and the event loop's thread following
-// with it, and the back-off after failed pre-warms. The loop runs in this process against the
-// shell loop of the panel fixture.
+// with it, the loop's wait while the log-in window is in front, and the back-off after failed
+// pre-warms. The loop runs in this process against the shell loop of the panel fixture.
 #include <windows.h>
 
 #include <condition_variable>
@@ -397,6 +397,30 @@ TEST_F(Docking, TheLoopsThreadFollowsTheDockedChatWindowWhileNoPassRuns) {
   EXPECT_TRUE(wait_until([&] { return w.state<docking::BallState>().value.load() && !w.float_visible(); }))
       << describe(chat->hwnd);
   webui::stop_docking_hook(*w.app);
+}
+
+TEST_F(Docking, WhileTheLogInWindowIsInFrontTheLoopWaits) {
+  // A saved session the server could not check: the log-in window in front, the panel
+  // pre-warmed behind it, no chat window; ten seconds of virtual time.
+  webui::rebuild_login_window(*w.app);
+  const auto login = static_cast<HWND>(shell::window_native_handle(*w.app, "login"));
+  ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == login; }));
+  std::atomic<int> pauses{0};
+  std::atomic<DockingLoop*> loop{nullptr};
+  const auto start = w.time.elapsed();
+  w.time.on_sleep = [&](std::chrono::milliseconds now) {
+    ++pauses;
+    if (now - start >= 10s && loop.load()) loop.load()->stop = true;
+  };
+  {
+    DockingLoop running(*w.app, w.time.clock);
+    loop = &running;
+    while (!running.stop) Sleep(5);
+  }
+  w.time.on_sleep = nullptr;
+  EXPECT_LE(pauses, 12) << "about one wake a second; a pass every 50 ms made 200";
+  EXPECT_FALSE(webui::UNLOAD_PENDING) << "hands off the panel while the user is in our window";
+  EXPECT_TRUE(w.float_exists());
 }
 
 TEST_F(Docking, AFailedPrewarmIsRetriedLaterAndAShowStillBuildsAtOnce) {
