@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "panel/dialog_focus.h"
 #include "panel/panel_style.h"
 
 namespace panel {
@@ -19,6 +20,11 @@ constexpr double kSmallestViewportPx = 100;
 int32_t visible_rows(const PanelState& s) { return static_cast<int32_t>(s.model.visible.size()); }
 
 bool enter(PanelState& s, const KeyPorts& p) {
+  // In a one-line field of a dialog Enter is the dialog's submit; nowhere else in a dialog.
+  if (enter_confirms_dialog(s)) {
+    if (p.dispatch) p.dispatch(PanelAction::plain(ActionKind::SubmitDialog));
+    return true;
+  }
   if (s.dialog.kind != DialogKind::None || s.manage_open || s.tab != 0) return false;
   const int32_t row = std::max(s.model.selected, 0);
   if (row >= visible_rows(s)) return false;

@@ -1,5 +1,6 @@
-// The four keys the panel understands: Enter pastes the selected reply, Esc closes the topmost
-// open thing or else hides the panel, Up and Down move the list's selection and keep it in view.
+// The four keys the panel understands: Enter pastes the selected reply (in a one-line field of a
+// dialog it confirms the dialog), Esc closes the topmost open thing or else hides the panel, Up
+// and Down move the list's selection and keep it in view.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -16,7 +17,7 @@ inline constexpr uint32_t kKeyDown = 40;    // VK_DOWN
 
 // What a key reaches besides the state; an empty member does nothing.
 struct KeyPorts {
-  std::function<void(PanelAction)> dispatch;  // Enter's paste
+  std::function<void(PanelAction)> dispatch;  // Enter's paste or a dialog's submit
   std::function<void()> hide_window;          // Esc with nothing open
   std::function<void()> hide_inline_edits;    // commits the typed text, hides both edits
 };
