@@ -81,8 +81,11 @@ struct PanelInput : panel_window_test::PanelWindowTest {
     for (wchar_t ch : text) PostMessageW(edit, WM_CHAR, ch, 1);
     sync();
   }
+  // An edit hands Enter, Esc, Up and Down on to the panel in a message of its own, posted while
+  // the key is handled: the second round waits for that one too.
   void key(HWND to, WPARAM vk) {
     PostMessageW(to, WM_KEYDOWN, vk, 1);
+    sync();
     sync();
   }
   HWND single() { return panel::panel_window_parts()->edit_single; }
