@@ -3,18 +3,40 @@
 // second animation frame after it (the list drawn and painted), under the stand-in interface;
 // and a full pull of 5,000 replies from the cloud stand-in into the program's float page with
 // its data-file write, cut into the reads with their mapping, the file write, and the redraw.
-// Prints medians (and the worst input); it checks only that everything arrived.
+// The file write is set beside its floor, measured in the same run, paired with each pull: a page
+// of the same engine POSTing the same document, with the same body type, to a minimal Windows
+// server on the same HTTP library that writes, flushes and renames it the same way
+// (bench/pages_floor.cpp). Prints medians (and the worst input) and the write's ratio to the
+// floor; it checks only that everything arrived.
+import { spawn } from 'node:child_process';
 import fs from 'node:fs';
+import path from 'node:path';
 import { launchEngine } from '../tests/e2e/lib/browser.mjs';
 import { startCloud } from '../tests/e2e/lib/cloud.mjs';
 import { exposeModules, openFloat, started } from '../tests/e2e/lib/float-page.mjs';
-import { dataFile, freePort, logIn, startProgram } from '../tests/e2e/lib/program.mjs';
+import { appDataFolder, dataFile, freePort, logIn, programExe, startProgram, toWindowsPath } from '../tests/e2e/lib/program.mjs';
 import { startStaticServer } from '../tests/e2e/lib/static-server.mjs';
 
 const N = 5000;
 const runs = Number(process.argv[2] || 5);
 const median = (xs) => { const s = [...xs].sort((a, b) => a - b); return s[Math.floor(s.length / 2)]; };
 const worst = (xs) => Math.max(...xs);
+
+// The floor's server under Wine, writing beside the program's data file; resolves with its
+// origin once it listens.
+function startFloor() {
+  const exe = path.join(path.dirname(programExe), '..', 'bench', 'pages_floor.exe');
+  const child = spawn(process.env.VEL_WINE64 || '/usr/lib/wine/wine64', [exe, toWindowsPath(appDataFolder())], { stdio: ['ignore', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let out = '';
+    child.on('exit', (code) => reject(new Error('the floor server ended with ' + code)));
+    child.stdout.on('data', (d) => {
+      out += d.toString();
+      const m = /port (\d+)/.exec(out);
+      if (m) resolve({ origin: 'http://127.0.0.1:' + m[1], stop: () => child.kill('SIGKILL') });
+    });
+  });
+}
 const t = { after: () => {} };
 
 // Headless Chromium paces its frames at 60 Hz: the second frame after an input then comes a
@@ -104,8 +126,13 @@ try {
       await logIn(lp, acc);
     })();
     const floatUrl = await program.pageUrl('float');
+    const floor = await startFloor();
+    const floorContext = await engine.newContext();
+    const floorPage = await floorContext.newPage();
+    await floorPage.goto(floor.origin + '/');
     const pulls = [];
     const parts = [];
+    const floors = [];
     for (let r = 0; r < runs; r++) {
       // A fresh context each run: nothing cached from the run before (preflights included).
       const context = await engine.newContext({ viewport: { width: 380, height: 680 } });
@@ -135,16 +162,37 @@ try {
         return { ms: performance.now() - t0, read: at.replaced - t0, write: at.written - at.replaced, draw: at.drawn - at.written, n: st.data.templates.length };
       });
       if (m.n !== N) throw new Error('pulled ' + m.n);
-      const disk = JSON.parse(fs.readFileSync(dataFile(), 'utf8'));
+      const written = fs.readFileSync(dataFile(), 'utf8');
+      const disk = JSON.parse(written);
       if (disk.templates.length !== N) throw new Error('the data file holds ' + disk.templates.length);
       pulls.push(m.ms);
       parts.push(m);
       await context.close();
+
+      // Its floor: the same document, as the page's text call sends it, to the minimal server.
+      await floorPage.evaluate((text) => { window.__doc = text; }, written);
+      floors.push(await floorPage.evaluate(async () => {
+        const t0 = performance.now();
+        const r = await fetch('/save', {
+          method: 'POST', cache: 'no-store', referrerPolicy: 'no-referrer', body: new Blob([window.__doc]),
+          headers: { 'Content-Type': 'text/plain;charset=UTF-8', 'X-Shell-Secret': 'floor', 'X-Shell-Command': 'storage_save', 'X-Shell-Text': 'contents' },
+        });
+        const answer = await r.json();
+        if (!answer.ok) throw new Error('the floor server did not write');
+        return performance.now() - t0;
+      }));
+      parts.at(-1).bytes = Buffer.byteLength(written);
     }
     await login.close();
+    await floorContext.close();
+    floor.stop();
     console.log(`pages: full pull of ${N} replies with the file write: median ${median(pulls).toFixed(0)} ms over ${runs} runs (target 600 ms, the file write 100 ms); `
       + `reads and mapping ${median(parts.map((m) => m.read)).toFixed(0)} ms, file write ${median(parts.map((m) => m.write)).toFixed(0)} ms, `
       + `redraw ${median(parts.map((m) => m.draw)).toFixed(0)} ms (${median(parts.map((m) => (100 * m.draw) / m.ms)).toFixed(0)} % of the pull)`);
+    const writes = parts.map((m) => m.write);
+    console.log(`pages: the pull's data-file write (flushData, ${(median(parts.map((m) => m.bytes)) / 1e6).toFixed(2)} MB): median ${median(writes).toFixed(0)} ms; `
+      + `its floor (the same document as a Blob from a page of the same engine to a minimal server on the same HTTP library that writes, flushes and renames it): `
+      + `median ${median(floors).toFixed(0)} ms; ratio ${median(writes.map((w, i) => w / floors[i])).toFixed(2)} (median of ${runs} paired runs; target 1.10)`);
   } finally {
     await program.stop();
   }

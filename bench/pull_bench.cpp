@@ -1,5 +1,6 @@
-// A full pull of a library of 5,000 replies in 40 categories from the local cloud: 50 pages and
-// the category list, each its own request, mapped into the panel's records. Prints the median
+// A full pull of a library of 5,000 replies in 40 categories from the local cloud: a first look
+// at page 1, then the 50 pages and the category list between two reads of the library's version,
+// each its own request, mapped into the panel's records. Prints the median
 // and the worst of repeated pulls against the 2 s budget. Run it with bench/run.sh pull (which
 // starts the cloud); the optional argument is the number of pulls (default 5).
 #include <windows.h>
@@ -74,7 +75,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   std::sort(took.begin(), took.end());
   const double median = took[took.size() / 2];
-  std::printf("pull of 5000 replies (50 pages + categories): median %.0f ms  best %.0f ms  worst %.0f ms  "
+  std::printf("pull of 5000 replies (1 + 50 pages, categories, 2 versions): median %.0f ms  best %.0f ms  worst %.0f ms  "
               "(budget 2000 ms: %s)  n=%zu\n",
               median, took.front(), took.back(), took.back() <= 2000 ? "met" : "MISSED", took.size());
   return 0;

@@ -4,11 +4,20 @@
 vel_start_xvfb() {
   local n="$VEL_DISPLAY_NUM"
   while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  # -noreset: the root window keeps its properties when the last client goes.
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
   VEL_XVFB_PID=$!
   export DISPLAY=":$n"
-  for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done
-  echo "desktop: Xvfb did not start on :$n" >&2
+  # The display is ready once it takes its resource set. A desktop has its X resources loaded;
+  # without them Wine's X11 driver looks for a resource file again at every window move.
+  for _ in $(seq 100); do
+    if [ -e "/tmp/.X11-unix/X$n" ] &&
+       xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(cat "$VEL_ROOT/scripts/x-resources")" 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "desktop: Xvfb did not start on :$n (or took no resources)" >&2
   return 1
 }
 

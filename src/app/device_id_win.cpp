@@ -72,7 +72,8 @@ std::optional<std::string> run_tool_output(const std::wstring& exe, const std::a
                       &pi)) {
     return std::nullopt;
   }
-  vel::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  const vel::StartedProcess started = vel::adopt_started_process(pi);
+  const vel::UniqueHandle& process = started.process;
   // Without our copy of the write end the read below ends when the child closes its output.
   out_write.reset();
   in_read.reset();

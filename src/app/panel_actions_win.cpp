@@ -27,11 +27,18 @@ library::LibraryResetTarget reset_target(panel::PanelState& s) {
 
 bool ask(const std::string& question) { return panel::confirm_box(question); }
 
+// Saves the panel's library, and tells the user when saving starts to fail and when it works
+// again. Saves run on the panel's UI thread only, which so owns the run of failures.
+void save_and_tell(shell::App* app, const panel::PanelModel& model) {
+  static library::SaveNotices notices;
+  if (auto notice = notices.after(library::save_panel_data(app, model))) panel::show_toast(*notice);
+}
+
 void clear_all(panel::PanelState& s) {
   library::ClearRoutines r;
   r.confirm = ask;
   r.toast = [](const std::string& text) { panel::show_toast(text); };
-  r.save = [&s] { library::save_panel_data(panel::panel_app_handle(), s.model); };
+  r.save = [&s] { save_and_tell(panel::panel_app_handle(), s.model); };
   r.repaint = panel::repaint_panel;
   r.delete_on_server = library::delete_all_replies_on_server;
   library::LibraryResetTarget t = reset_target(s);
@@ -57,7 +64,7 @@ void log_out(panel::PanelState& s) {
 
 void fill_panel_actions(panel::PanelRoutines& r, shell::App& application) {
   shell::App* a = &application;
-  r.save_panel_data = [a](const panel::PanelModel& model) { library::save_panel_data(a, model); };
+  r.save_panel_data = [a](const panel::PanelModel& model) { save_and_tell(a, model); };
   r.resync_later = [] { library::resync_later(); };
   r.delete_reply_on_server = library::delete_reply_on_server;
   r.save_reply_on_server = [](std::string local_id, std::optional<int64_t> cloud_id, std::string title,

@@ -20,7 +20,15 @@ struct FileRead {
 // only as far as it reached when it was opened.
 FileRead read_whole_file(const std::filesystem::path& path, uint64_t most = UINT64_MAX);
 // Creates or truncates the file, writes the whole text and flushes it to the disk before the
-// handle closes; 0 or the system's error code.
+// handle closes; 0 or the system's error code. A failed write leaves what it wrote so far.
 uint32_t write_flushed(const std::filesystem::path& path, std::string_view contents);
+
+// Tests: the disk as it fills up. From now on the writes above put `room` more bytes on the disk
+// in all, then fail with `error` (say, ERROR_DISK_FULL); nullopt makes room again.
+struct WriteFault {
+  uint64_t room = 0;
+  uint32_t error = 0;
+};
+void set_write_fault(std::optional<WriteFault> fault);
 
 }  // namespace vel

@@ -4,11 +4,35 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <mutex>
 
 #include "common/handle_win.h"
 #include "common/text_win.h"
 
 namespace vel {
+
+namespace {
+
+std::mutex g_fault_lock;
+std::optional<WriteFault> g_fault;
+
+// How much of `want` bytes the disk takes now: all of it, or what room a test left (then
+// `error` is what the write fails with).
+DWORD room_for(DWORD want, DWORD& error) {
+  std::lock_guard g(g_fault_lock);
+  if (!g_fault) return want;
+  const DWORD put = static_cast<DWORD>(std::min<uint64_t>(want, g_fault->room));
+  g_fault->room -= put;
+  if (put < want) error = g_fault->error;
+  return put;
+}
+
+}  // namespace
+
+void set_write_fault(std::optional<WriteFault> fault) {
+  std::lock_guard g(g_fault_lock);
+  g_fault = fault;
+}
 
 FileRead read_whole_file(const std::filesystem::path& path, uint64_t most) {
   UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
@@ -36,10 +60,12 @@ uint32_t write_flushed(const std::filesystem::path& path, std::string_view conte
   if (!file) return GetLastError();
   size_t done = 0;
   while (done < contents.size()) {
-    const DWORD want = static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1u << 30));
+    DWORD refused = ERROR_SUCCESS;
+    const DWORD want = room_for(static_cast<DWORD>(std::min<size_t>(contents.size() - done, 1u << 30)), refused);
     DWORD put = 0;
-    if (!WriteFile(file.get(), contents.data() + done, want, &put, nullptr)) return GetLastError();
+    if (want > 0 && !WriteFile(file.get(), contents.data() + done, want, &put, nullptr)) return GetLastError();
     done += put;
+    if (refused != ERROR_SUCCESS) return refused;
   }
   if (!FlushFileBuffers(file.get())) return GetLastError();
   return ERROR_SUCCESS;

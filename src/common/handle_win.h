@@ -51,6 +51,19 @@ struct UniqueFileHandle {
   [[nodiscard]] HANDLE get() const { return h; }
   explicit operator bool() const { return h != INVALID_HANDLE_VALUE && h; }
 };
+// The two handles a started process comes with. Wine reports a program of its host system (a
+// shell script, say) as started without giving any: the process handle stays null and the thread
+// member holds whatever was in its place, which may be the value of one of our own handles. Only
+// a process handle makes the pair ours, so that nothing closes a handle it was never given.
+struct StartedProcess {
+  UniqueHandle process;
+  UniqueHandle thread;
+};
+inline StartedProcess adopt_started_process(const PROCESS_INFORMATION& pi) {
+  if (!pi.hProcess) return {};
+  return {UniqueHandle(pi.hProcess), UniqueHandle(pi.hThread)};
+}
+
 template <typename T>
 using UniqueGdi = Unique<T, DeleteObjectFn, nullptr>;
 using UniqueIcon = Unique<HICON, DestroyIconFn, nullptr>;

@@ -1,6 +1,9 @@
 // UTF-8 walking, Unicode White_Space, and UTF-8/UTF-16 conversion without any platform call.
 #include "common/text.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vel {
 
 size_t code_point_count(std::string_view s) {
@@ -13,9 +16,17 @@ size_t code_point_count(std::string_view s) {
 }
 
 bool is_valid_utf8(std::string_view s) {
+  // Runs of ASCII, most of a data document's JSON, are passed eight bytes at a time.
   size_t pos = 0;
-  while (pos < s.size())
-    if (!next_code_point(s, pos)) return false;
+  while (pos < s.size()) {
+    while (pos + 8 <= s.size()) {
+      uint64_t word;
+      std::memcpy(&word, s.data() + pos, 8);
+      if (word & 0x8080808080808080ull) break;
+      pos += 8;
+    }
+    if (pos < s.size() && !next_code_point(s, pos)) return false;
+  }
   return true;
 }
 

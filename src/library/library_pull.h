@@ -47,10 +47,29 @@ ReplyTemplate reply_from_cloud(const nlohmann::json& reply);
 // One server category: "cat_<id>", "group_personal" only for the scope "private", the name.
 SubCategory category_from_cloud(const nlohmann::json& category);
 
-// Pages from 1 until the scripts collected reach the reported total or a page is empty, then the
-// category list; the groups are always the two built-in ones. Any failed request fails the whole
-// pull with its text, and so does needing more than `page_cap` pages: nothing half-fetched is
-// ever handed on.
+// Whether one element of a page's list can be taken: an object with an integer id whose title
+// and content are strings where it has them. An absent title is the server's untitled script; a
+// null one, or any other value, is a record the panel cannot read.
+bool readable_reply(const nlohmann::json& reply);
+
+// How many times a pull reads a library that changed under it before it gives up.
+inline constexpr int kPullReads = 3;
+
+// The texts of a pull that refused what it read; the panel's lists stay as they were.
+std::string malformed_page_text(int64_t page);
+std::string unreadable_replies_text(int64_t page, size_t count);
+std::string incomplete_pull_text(size_t got, int64_t total);
+inline constexpr std::string_view kShiftedPullText = "云端话术在同步期间有变动，本地话术保持不变";
+
+// The whole library as one state of the server, or the text for the user. Pages from 1 until the
+// scripts collected reach the total or a page is empty, then the category list; the groups are
+// always the two built-in ones. Each page must be an object with a `list` array of readable
+// scripts and an integer `total`, else the pull fails. A library of one page is one answer; a
+// longer one is read again from page 1 between two reads of the library's version, and its pages
+// must agree on the total and hold exactly that many scripts: when they do not, or the version
+// moved, the library is read again, `kPullReads` times at most. Any failed request fails the
+// whole pull with its text, and so does needing more than `page_cap` pages: nothing half-fetched
+// or mixed is ever handed on.
 PullResult pull_library(const PanelRequest& request, int64_t page_cap = kPullPageCap);
 
 }  // namespace library

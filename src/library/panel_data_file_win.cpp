@@ -22,14 +22,34 @@ PanelData read_panel_data_file(const std::filesystem::path& data_file) {
   return read.bytes ? load_panel_data(*read.bytes) : PanelData{};
 }
 
-bool write_panel_data_file(const std::filesystem::path& data_file, std::string_view text) {
+namespace {
+
+SaveTrouble trouble_of(uint32_t code) {
+  switch (code) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return SaveTrouble::DiskFull;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_DIRECTORY:
+      return SaveTrouble::Refused;
+    default:
+      return SaveTrouble::Other;
+  }
+}
+
+}  // namespace
+
+SaveOutcome write_panel_data_file(const std::filesystem::path& data_file, std::string_view text) {
   // A read-only data file is left as it is. Wine's replacing rename would overwrite it anyway.
   const DWORD attributes = GetFileAttributesW(data_file.c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return false;
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) return {SaveTrouble::ReadOnlyFile, {}};
   const std::filesystem::path temp = panel_temp_path(data_file);
-  if (!storage::replace_file(data_file, temp, text)) return true;
+  const auto failure = storage::replace_file(data_file, temp, text);
+  if (!failure) return {};
   DeleteFileW(temp.c_str());
-  return false;
+  return {trouble_of(failure->code), failure->system_text};
 }
 
 PanelData read_panel_data(shell::App* app) {
@@ -38,13 +58,13 @@ PanelData read_panel_data(shell::App* app) {
   return path ? read_panel_data_file(*path) : PanelData{};
 }
 
-void save_panel_data(shell::App* app, const PanelModel& model) {
-  if (!app) return;
+SaveOutcome save_panel_data(shell::App* app, const PanelModel& model) {
+  if (!app) return {};
   const storage::LocalPath path = storage::data_file_path(*app);
-  if (!path) return;
+  if (!path) return {SaveTrouble::Other, path.error};
   const auto since = std::chrono::system_clock::now().time_since_epoch();
   const int64_t now_ms = since.count() < 0 ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(since).count();
-  (void)write_panel_data_file(*path, panel_document_text(model.sub_cats, model.templates, now_ms));
+  return write_panel_data_file(*path, panel_document_text(model.sub_cats, model.templates, now_ms));
 }
 
 }  // namespace library

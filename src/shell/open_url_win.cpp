@@ -22,7 +22,7 @@ std::optional<std::string> open_url(std::string_view url) {
     return "打开浏览器失败：" + vel::win_error_text(GetLastError());
   }
   // Not waited for: the handles go at once.
-  vel::UniqueHandle process(pi.hProcess), thread(pi.hThread);
+  (void)vel::adopt_started_process(pi);
   return std::nullopt;
 }
 

@@ -17,6 +17,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "shell/page_host_gate.h"
+#include "shell/page_host_server.h"
 #include "shell/page_host_workers.h"
 
 namespace shell {
@@ -33,6 +34,9 @@ constexpr char kWindowPrefix[] = "/__w/";
 // A worker that has had nothing to do for a while ends, and a new one starts with the next call.
 constexpr size_t kWorkerCount = 8;
 constexpr std::chrono::milliseconds kWorkerIdleLimit{30'000};
+// Requests whose heads are in and that wait for a worker at most; the door refuses the next ones
+// at once, so a flood costs the host a bounded amount of memory and sockets.
+constexpr size_t kQueuedRequestLimit = 256;
 // What a call with a body above the limit is refused with; the page shows it after its own words.
 constexpr std::string_view kCallTooLarge = "请求内容过大（超过 64 MB）";
 
@@ -49,19 +53,6 @@ std::string make_secret() {
   }
   return out;
 }
-
-// The server's connection queue, handed to the workers the host owns; the door stops first, so
-// that a connection it still held never waits for a worker that is gone.
-struct WorkerQueue : httplib::TaskQueue {
-  WorkerQueue(GatedServer& s, HostWorkers& w) : server(s), workers(w) {}
-  void enqueue(std::function<void()> job) override { workers.enqueue(std::move(job)); }
-  void shutdown() override {
-    server.stop_gate();
-    workers.shutdown();
-  }
-  GatedServer& server;
-  HostWorkers& workers;
-};
 
 // A command's or an argument's name in a text call's head: a plain identifier.
 bool plain_name(std::string_view name) {
@@ -114,23 +105,13 @@ struct EventStream {
   std::string label;
 };
 
-// One listener per port: a second program on the same port must fail to bind rather than share
-// the connections (POSIX SO_REUSEPORT, or Windows SO_REUSEADDR without exclusivity, would let it).
-void exclusive_socket_options(socket_t sock) {
-  int yes = 1;
-#ifdef _WIN32
-  setsockopt(sock, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<char*>(&yes), sizeof(yes));
-#else
-  setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, reinterpret_cast<void*>(&yes), sizeof(yes));
-#endif
-}
-
 }  // namespace
 
 struct PageHostState {
-  std::unique_ptr<GatedServer> server;
+  std::unique_ptr<HostServer> server;
   std::unique_ptr<HostWorkers> workers;
-  std::thread thread;
+  std::unique_ptr<Door> door;
+  std::thread thread;  // the door's
   int port = 0;
   std::span<const config::Asset> assets;
   PageInvoke invoke;
@@ -139,7 +120,6 @@ struct PageHostState {
   std::map<std::string, std::string> secret_to_label;
   std::vector<std::shared_ptr<EventStream>> streams;
   std::atomic<bool> stopping{false};
-  std::atomic<bool> listener_ended{false};
 
   std::optional<std::string> label_for(const std::string& secret) {
     if (secret.empty()) return std::nullopt;
@@ -183,6 +163,7 @@ struct PageHostState {
     if (req.has_header("Content-Length") &&
         req.get_header_value<uint64_t>("Content-Length") > options.call_body_limit) {
       answer_json(res, 413, kCallTooLarge);
+      HostServer::discard_body_after_answer();
       return true;
     }
     return false;
@@ -313,24 +294,26 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   st->invoke = std::move(invoke);
   st->options = std::move(options);
   try {
-    st->workers = std::make_unique<HostWorkers>(kWorkerCount, kWorkerIdleLimit);
+    st->workers = std::make_unique<HostWorkers>(kWorkerCount, kWorkerIdleLimit, kQueuedRequestLimit);
   } catch (const std::system_error& e) {
     error = std::string("cannot start the page host's workers: ") + e.what();
     return false;
   }
-  GateLimits limits;
-  limits.head_deadline = st->options.head_deadline;
-  limits.body_deadline = st->options.body_deadline;
-  st->server = std::make_unique<GatedServer>(limits, [st](std::function<void()> job) { st->workers->enqueue(std::move(job)); });
+  ServeLimits serve_limits;
+  serve_limits.body_deadline = st->options.body_deadline;
+  st->server = std::make_unique<HostServer>(serve_limits);
   auto& srv = *st->server;
-  srv.new_task_queue = [st] { return new WorkerQueue(*st->server, *st->workers); };
-  // The accept loop wakes once per idle interval even when nobody calls. The library's Windows
-  // default is 10 ms: a hundred socket polls a second for the whole run, a large part of what the
-  // idle program cost, and a thread that busy when the process ends can hang Wine's exit.
-  // stop() closes the socket, which ends the wait (under Wine at once, at the latest after one
-  // interval), so the longer interval costs nothing.
-  srv.set_idle_interval(std::chrono::seconds(1));
-  srv.set_socket_options(exclusive_socket_options);
+  DoorLimits door_limits;
+  door_limits.head_deadline = st->options.head_deadline;
+  st->door = std::make_unique<Door>(
+      door_limits,
+      [st](ArrivedRequest& arrived) {
+        auto request = std::make_shared<ArrivedRequest>(std::move(arrived));
+        if (st->workers->enqueue([st, request] { st->server->serve(std::move(*request)); })) return true;
+        arrived = std::move(*request);
+        return false;
+      },
+      st->options.accept_fault);
 
   // Both run once the head is in and before any of the body is read; a client that asked to be
   // invited before sending its body is refused instead.
@@ -347,8 +330,11 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   srv.Post(kInvokePath, [st](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
     const auto label = st->label_for(req.get_header_value("X-Shell-Secret"));
     if (!label) return answer_json(res, 403, "forbidden");
-    // A body without a length (chunked) is bounded as it arrives.
+    // A body without a length (chunked) is bounded as it arrives; one with a length (below the
+    // limit, or the head would have been refused) is read into room made for it at once.
     std::string text;
+    if (req.has_header("Content-Length"))
+      text.reserve(std::min<uint64_t>(req.get_header_value<uint64_t>("Content-Length"), st->options.call_body_limit));
     bool too_large = false;
     const bool whole = read([&](const char* data, size_t n) {
       if (n > st->options.call_body_limit - text.size()) {
@@ -358,7 +344,10 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
       text.append(data, n);
       return true;
     });
-    if (too_large) return answer_json(res, 413, kCallTooLarge);
+    if (too_large) {
+      HostServer::discard_body_after_answer();
+      return answer_json(res, 413, kCallTooLarge);
+    }
     // Cut short (its deadline passed, or the caller left), or no call.
     std::optional<PageCall> call = whole ? call_from_body(req, std::move(text)) : std::nullopt;
     if (!call) return answer_json(res, 400, "bad request");
@@ -444,10 +433,9 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
   });
 
   const int wanted = st->options.port;
-  st->port = 0;
-  if (wanted > 0 && srv.bind_to_port("127.0.0.1", wanted)) st->port = wanted;
+  st->port = wanted > 0 ? st->door->listen(wanted) : 0;
   if (st->port == 0) {
-    const int picked = srv.bind_to_any_port("127.0.0.1");
+    const int picked = st->door->listen(0);
     if (picked <= 0) {
       error = "cannot listen on 127.0.0.1";
       return false;
@@ -455,13 +443,12 @@ bool PageHost::start(std::span<const config::Asset> assets, PageInvoke invoke, s
     st->port = picked;
     if (wanted > 0) vel::logf("[shell] 页面端口 {} 不可用，改用 {}：页面存储从空开始", wanted, picked);
   }
-  st->thread = std::thread([st] {
-    st->server->listen_after_bind();
-    st->listener_ended = true;
-  });
-  // The server's stop only reaches a loop that runs: until it does, stopping would leave the
-  // listener thread running and its join waiting for ever.
-  for (int i = 0; i < 5000 && !srv.is_running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  try {
+    st->thread = std::thread([st] { st->door->run(); });
+  } catch (const std::system_error& e) {
+    error = std::string("cannot start the page host's door: ") + e.what();
+    return false;
+  }
   return true;
 }
 
@@ -476,13 +463,12 @@ void PageHost::stop() {
       s->wake.notify_all();
     }
   }
-  // The server counts as running only once its thread has started listening, and a stop asked
-  // before that is lost: the join would then wait for ever. Wait for the start, or for the end
-  // of a listener that gave up on its own.
-  while (!state_->server->is_running() && !state_->listener_ended)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  state_->server->stop();
+  state_->server->shut();
+  // The door first, so that no request arrives for workers that are gone; the requests already
+  // queued are still served.
+  state_->door->stop();
   state_->thread.join();
+  state_->workers->shutdown();
 }
 
 int PageHost::port() const { return state_->port; }

@@ -1,12 +1,12 @@
 // The page host: serves the embedded pages on 127.0.0.1 to a browser engine, installs the
 // shell's script interface in every page, carries page-command calls to the program and
 // streams events back. Each web window's page gets a secret of its own; calls without it fail.
-// Connections wait in one queue for a fixed set of workers; one whose request's head is not in at
-// once leaves its worker and waits for the head without one, within a deadline; every answer ends
-// its connection. So a burst is served in full and slow connections hold no worker the calls
-// need; each event stream runs on a thread of its own. A call's body is read only once its
-// window's secret and its size have passed; it is JSON, or, for a call whose one argument is a
-// text, that text itself. Every HTML answer carries a content security policy.
+// One door accepts every connection and waits on all of them for their heads; a complete head
+// goes to a bounded queue for a fixed set of workers, and every answer ends its connection. So a
+// burst is served in full, and neither slow nor silent connections nor a failing accept keep the
+// calls out for long; each event stream runs on a thread of its own. A call's body is read only
+// once its window's secret and its size have passed; it is JSON, or, for a call whose one
+// argument is a text, that text itself. Every HTML answer carries a content security policy.
 #pragma once
 #include <chrono>
 #include <cstddef>
@@ -45,8 +45,14 @@ using PageInvoke = std::function<PageInvokeResult(const std::string& window_labe
 inline constexpr int kDefaultPagePort = 18660;
 
 // The largest body of a page call: well above the data document of a big library, which
-// `storage_save` carries whole. A longer one is answered 413 and never read.
+// `storage_save` carries whole. A longer one is answered 413 and not taken; what the page still
+// sends of it is read away for a moment, so that the page gets the answer.
 inline constexpr size_t kCallBodyLimit = 64 * 1024 * 1024;
+
+// What a test makes the next accept of the page host do instead of accepting: nothing, fail as
+// the system does when it has no room for another connection, or fail as a listening socket that
+// is gone.
+enum class AcceptFault { None, Temporary, ListenerGone };
 
 struct PageHostOptions {
   int port = kDefaultPagePort;  // 0: the system picks one
@@ -58,6 +64,8 @@ struct PageHostOptions {
   std::chrono::milliseconds head_deadline{5'000};
   std::chrono::milliseconds body_deadline{10'000};
   size_t call_body_limit = kCallBodyLimit;
+  // Tests: asked before every accept.
+  std::function<AcceptFault()> accept_fault;
 };
 
 // The port setting from the text of VELMARINTH_PAGE_PORT: decimal digits from 0 to 65535; no
@@ -79,7 +87,8 @@ class PageHost {
   PageHost& operator=(const PageHost&) = delete;
 
   // Listens on 127.0.0.1 on the options' port. When that port cannot be had, on one the system
-  // picks, saying so in a log line; false with `error` when neither works.
+  // picks, saying so in a log line; false with `error` when neither works. The port stays the
+  // host's for the whole run: a listener that fails is made anew on it.
   bool start(std::span<const config::Asset> assets, PageInvoke invoke, std::string& error,
              PageHostOptions options = {});
   void stop();

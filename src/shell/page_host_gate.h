@@ -1,37 +1,35 @@
-// The page host's door: a worker takes a new connection and reads its request's head for a
-// moment; a connection whose head is not in by then waits here instead, on one thread for all of
-// them and without a worker, until its head has arrived, and is cut when that takes longer than
-// the head's deadline. The worker that serves a request reads its body under a deadline of its
-// own. A slow or silent neighbour so holds a worker for a moment at most, never for as long as it
-// likes.
+// The page host's door: the listening socket and the one thread that accepts every connection and
+// waits on all of them at once for their requests' heads, handing each complete head on. A silent
+// or slow connection so costs the door a place among the waiting, never a worker; the waiting are
+// bounded (the oldest make room for the newest) and cut at the head's deadline. A failed accept is
+// a pause, not an end: the door logs it, backs off briefly and accepts again, and a listening
+// socket that is gone is made anew on the same port.
 #pragma once
 #include <httplib.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
-#include <thread>
+#include <vector>
+
+#include "shell/page_host.h"
 
 namespace shell {
 
-struct GateLimits {
-  // How long a worker that takes a new connection waits for its head before leaving it to the door.
-  std::chrono::milliseconds head_on_worker{50};
-  // From the connection's arrival at the door to the end of its head (request line and header
-  // fields).
+struct DoorLimits {
+  // From the connection's arrival to the end of its head (request line and header fields).
   std::chrono::milliseconds head_deadline{5'000};
-  // From a worker taking the request to the end of its body.
-  std::chrono::milliseconds body_deadline{10'000};
   // Bytes of a head at most; a longer one is cut.
   size_t head_limit = 64 * 1024;
   // Connections waiting for their head at most; a new one pushes out the one waiting longest.
   size_t waiting_limit = 256;
-  // The door's thread ends once no connection has waited for this long; the next one starts it.
-  std::chrono::milliseconds idle_limit{30'000};
+  // After a failed accept the door accepts again after this pause, doubled with each further
+  // failure in a row up to the longest; a listening socket that cannot be made anew is tried
+  // again at the same pace.
+  std::chrono::milliseconds backoff_first{10};
+  std::chrono::milliseconds backoff_longest{1'000};
 };
 
 // A connection whose head has arrived, with every byte read from it so far (the head, and
@@ -47,22 +45,27 @@ enum class HeadRead { More, Complete, Closed };
 // Reads what the connection has now into `bytes`, never past `limit` bytes in all.
 HeadRead read_head_part(socket_t sock, std::string& bytes, size_t limit);
 
-// Collects the heads of admitted connections; hands each complete one to `arrived`, on the door's
-// thread, and closes the connections that break the limits.
-class HeadGate {
- public:
-  HeadGate(GateLimits limits, std::function<void(ArrivedRequest)> arrived);
-  ~HeadGate();
-  HeadGate(const HeadGate&) = delete;
-  HeadGate& operator=(const HeadGate&) = delete;
+// Shuts the connection down both ways and closes it.
+void close_connection(socket_t sock);
 
-  // Takes over a connection with the part of its head read so far. After `stop`, closes it at once.
-  void admit(ArrivedRequest partial);
-  // Closes every connection still waiting and ends the thread; `arrived` is not called after it
-  // returns.
+class Door {
+ public:
+  // `arrived` takes each complete head on the door's thread: true when it took the connection
+  // over, false to refuse it (the door then closes it at once). `fault` (tests) is asked before
+  // every accept.
+  Door(DoorLimits limits, std::function<bool(ArrivedRequest&)> arrived, std::function<AcceptFault()> fault = {});
+  ~Door();
+  Door(const Door&) = delete;
+  Door& operator=(const Door&) = delete;
+
+  // Listens on 127.0.0.1 on `port` (0: one the system picks); no other program can share the
+  // port. The port listened on, or 0 when it cannot be had.
+  int listen(int port);
+  // Accepts and collects heads on the calling thread until `stop`; then closes every connection
+  // still waiting and the listening socket.
+  void run();
+  // From any thread: `run` returns soon after, and `arrived` is not called once it has.
   void stop();
-  // Connections waiting for their head now (admitted, not yet handed on or closed).
-  size_t waiting() const;
 
  private:
   struct Waiting {
@@ -70,38 +73,26 @@ class HeadGate {
     std::chrono::steady_clock::time_point deadline;
     std::string bytes;
   };
-  void run();
+  struct Failures;
+  bool stopping() const;
+  // Takes what the listener holds; a failure starts or lengthens a pause.
+  void accept_ready(std::vector<Waiting>& waiting, Failures& failures);
+  // A failed accept: the pause before the next one, the line that says so at the start of a run
+  // of them, and the end of a listening socket that the failure says is gone.
+  void note_failure(int code, Failures& failures, std::chrono::steady_clock::time_point now);
+  // Makes the listening socket anew on the same port, or pauses until the next attempt.
+  void listen_again(Failures& failures, std::chrono::steady_clock::time_point now);
   void wake();
 
-  const GateLimits limits_;
-  const std::function<void(ArrivedRequest)> arrived_;
+  const DoorLimits limits_;
+  const std::function<bool(ArrivedRequest&)> arrived_;
+  const std::function<AcceptFault()> fault_;
   mutable std::mutex lock_;
-  std::deque<Waiting> admitted_;  // not yet taken by the thread
-  size_t waiting_ = 0;            // admitted and held by the thread
-  bool running_ = false;
   bool stopping_ = false;
-  std::thread thread_;
+  int port_ = 0;
+  socket_t listener_ = INVALID_SOCKET;  // only the door's thread changes it once `run` has begun
   // A datagram socket connected to itself: one byte sent wakes the thread's wait.
   socket_t wake_ = INVALID_SOCKET;
-};
-
-// The HTTP server with the door beside its workers: a worker reads a new connection's head for a
-// moment and serves it, or leaves it to the door, whose complete heads `run_job` hands back to the
-// workers; a request's body is read under the body's deadline. `stop_gate` belongs to the
-// server's shutdown, before the workers stop.
-class GatedServer final : public httplib::Server {
- public:
-  GatedServer(GateLimits limits, std::function<void(std::function<void()>)> run_job);
-  void stop_gate() { gate_.stop(); }
-  size_t waiting() const { return gate_.waiting(); }
-
- private:
-  bool process_and_close_socket(socket_t sock) override;
-  void serve(ArrivedRequest request);
-
-  const GateLimits limits_;
-  const std::function<void(std::function<void()>)> run_job_;
-  HeadGate gate_;
 };
 
 }  // namespace shell

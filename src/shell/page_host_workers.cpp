@@ -17,7 +17,8 @@ thread_local Current t_current;
 
 }  // namespace
 
-HostWorkers::HostWorkers(size_t most, std::chrono::milliseconds idle_limit) : most_(most), idle_limit_(idle_limit) {}
+HostWorkers::HostWorkers(size_t most, std::chrono::milliseconds idle_limit, size_t queue_limit)
+    : most_(most), idle_limit_(idle_limit), queue_limit_(queue_limit) {}
 
 HostWorkers::~HostWorkers() { shutdown(); }
 
@@ -80,14 +81,16 @@ void HostWorkers::reap() {
   for (std::thread& t : done) t.join();
 }
 
-void HostWorkers::enqueue(std::function<void()> job) {
+bool HostWorkers::enqueue(std::function<void()> job) {
   reap();
   {
     std::lock_guard g(lock_);
+    if (jobs_.size() >= queue_limit_) return false;
     jobs_.push_back(std::move(job));
     start_workers_owed();
   }
   wake_.notify_one();
+  return true;
 }
 
 void HostWorkers::shutdown() {

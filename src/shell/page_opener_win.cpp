@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 
+#include "common/handle_win.h"
 #include "common/log.h"
 #include "common/text_win.h"
 #include "shell/app_internal_win.h"
@@ -37,8 +38,7 @@ void open_app_window(const std::string& program, const WebWindowOptions& o, cons
     vel::logf("page opener: cannot start {} for window {}: {}", program, o.label, vel::win_error_text(GetLastError()));
     return;
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  (void)vel::adopt_started_process(pi);  // not waited for: the handles go at once
 }
 
 }  // namespace

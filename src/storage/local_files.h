@@ -1,6 +1,7 @@
 // The local files in the application-data folder: the folder and file paths (the folder is
 // created on every call), the data document's load and save, and the page commands over them.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -32,15 +33,17 @@ LocalPath data_file_path(shell::App& app);
 // the backup when the file exists but cannot be read.
 LoadResult load_data_file(const std::filesystem::path& data_file);
 // Writes `contents` through the flushed temporary sibling, keeps the previous text as the
-// backup, and puts the new file in place with one replacing rename, so that the data file is
-// never missing or partly written. nullopt on success, else the error text.
+// backup (never a cut copy), and puts the new file in place with one replacing rename, so that
+// the data file is never missing or partly written. nullopt on success, else the error text.
 std::optional<std::string> save_data_file(const std::filesystem::path& data_file, std::string_view contents);
 
 // Writes `contents` to the flushed file `temp` and renames it over `target` in one replacing
 // step, so that `target` is never missing or partly written. `before_rename` runs once the
-// temporary file is complete. After a failed rename the new text stays in `temp`.
+// temporary file is complete. A temporary file that could not be written whole is deleted;
+// after a failed rename the new text stays in `temp`.
 struct ReplaceFailure {
   bool writing_temp = false;  // false: the rename failed
+  uint32_t code = 0;          // the system's error code
   std::string system_text;
 };
 std::optional<ReplaceFailure> replace_file(const std::filesystem::path& target, const std::filesystem::path& temp,

@@ -126,6 +126,10 @@ class Faults(ServerTestCase, unittest.TestCase):
              [("GET", "/categories", True), ("GET", "/portal.html", True)]),
             ("one method", dict(path="/categories", method="post"),
              [("GET", "/categories", False), ("POST", "/categories", True)]),
+            ("query parameters", dict(path="/replies", query={"page": "2", "page_size": "100"}),
+             [("GET", "/replies?page=2&page_size=100", True), ("GET", "/replies?page_size=100&page=2", True),
+              ("GET", "/replies?page=1&page_size=100", False), ("GET", "/replies?page=2", False),
+              ("GET", "/replies?page=20&page_size=100", False)]),
         ]
         for name, rule, probes in cases:
             with self.subTest(name):
@@ -240,7 +244,8 @@ class Faults(ServerTestCase, unittest.TestCase):
         for rule in ({"status": 99}, {"status": "500"}, {"times": 0}, {"delay_ms": -1},
                      {"stall_ms": -5}, {"stall_ms": "1"}, {"hold": 1}, {"deep": 0},
                      {"deep": True}, {"deep": 1000001}, {"deep": 5, "deep_kind": "tree"},
-                     {"colour": "red"}, {"body": {"x": 1}}):
+                     {"colour": "red"}, {"body": {"x": 1}}, {"query": "page=2"},
+                     {"query": {"page": 2}}):
             with self.subTest(rule=rule):
                 resp = self.srv.request("POST", "/__test/fault", rule, root=True)
                 self.assertEqual(resp.status, 400)

@@ -2,7 +2,8 @@
 // with every reply of the program held to the contract: a log-in through the log-in page, which
 // then closes itself; a data file written by the native panel comes back as a full document; the
 // page cache survives a restart; the next account sees nothing of the previous one's library;
-// a taken page port gives the fallback line.
+// a taken page port gives the fallback line; a data folder that refuses the saves is told once,
+// and so is the save that works again.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
@@ -13,6 +14,7 @@ import { launchBrowser } from './lib/browser.mjs';
 import { startCloud } from './lib/cloud.mjs';
 import { exposeModules, started } from './lib/float-page.mjs';
 import { dataFile, freePort, logIn, openChecked, startProgram, waitFor } from './lib/program.mjs';
+import { toastMark, toastReader, toastsSince } from './lib/stand-in.mjs';
 
 const fixture = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../fixtures/native-library.json');
 const readDisk = () => { try { return JSON.parse(fs.readFileSync(dataFile(), 'utf8')); } catch { return null; } };
@@ -104,6 +106,43 @@ test('the library survives restarts and reaches no other account', async (t) => 
     assert.deepEqual(cache.owner, { phone: second.phone, account_code: '1001' });
     assert.deepEqual(cache.templates, []);
   });
+});
+
+test('saves the data folder refuses are told once, and so is the save that works again', async (t) => {
+  const cloud = await startCloud();
+  t.after(() => cloud.stop());
+  // The cloud's reads fail, so no sync writes the file meanwhile.
+  for (const path of ['/replies*', '/categories']) await cloud.request('POST', '/__test/fault', { path, method: 'GET', status: 503 });
+  const account = await cloud.account('13800000103');
+  fs.mkdirSync(path.dirname(dataFile()), { recursive: true });
+  fs.writeFileSync(dataFile(), fs.readFileSync(fixture));
+  const browser = await launchBrowser();
+  t.after(() => browser.close());
+  const program = startProgram({}, { cloud, pagePort: await freePort() });
+  t.after(() => program.stop());
+  const login = await openChecked(t, browser, await program.pageUrl('login'));
+  assert.equal(await logIn(login, account), null);
+  const page = await openFloatPage(t, browser, await program.pageUrl('float'));
+  await waitFor(() => readDisk()?.updatedAt > 0, 'the flushed data file');
+
+  // A folder where the save's temporary file goes: the data folder refuses every save.
+  const squatter = dataFile() + '.tmp';
+  fs.mkdirSync(squatter);
+  t.after(() => fs.rmSync(squatter, { recursive: true, force: true }));
+  const before = fs.readFileSync(dataFile(), 'utf8');
+  const mark = await toastMark(page);
+  const toasts = toastReader(page);
+  const save = (title) => page.evaluate((t) => { __ui.store.store.data.templates[0].title = t; return __ui.store.store.flushData(); }, title);
+  assert.equal(await save('写不进去'), false);
+  assert.equal(await save('还是写不进去'), false);
+  await toasts.shown('本地保存失败：数据文件夹拒绝写入，改动暂未写入文件');
+  assert.equal(fs.readFileSync(dataFile(), 'utf8'), before, 'the file is the last save that was done');
+
+  fs.rmSync(squatter, { recursive: true });
+  assert.equal(await save('又能写了'), true);
+  await toasts.shown('本地保存已恢复，改动已写入文件');
+  assert.equal(readDisk().templates[0].title, '又能写了');
+  assert.equal((await toastsSince(page, mark)).filter((text) => text.startsWith('本地保存失败')).length, 1, 'one notice for the run of failures');
 });
 
 test('a taken page port gives the fallback line', async (t) => {

@@ -1,7 +1,8 @@
 // The panel page's cloud mirror in Chromium under the stand-in interface, against the cloud
 // stand-in with its faults and request log: paging, unchanged syncs, own writes, stars and
-// order through syncs, failed and overlapping syncs, edits during a slow sync, answers that only
-// look like success, and no request with the token anywhere when the program names no server.
+// order through syncs, failed and overlapping syncs, edits during a slow sync, bad and shifted
+// reply pages, answers that only look like success, and no request with the token anywhere
+// when the program names no server.
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import { openFloat, openSignedIn } from './lib/float-page.mjs';
@@ -182,6 +183,102 @@ test('an edit made during a slow sync survives it, and a poll meeting a sync get
   await toastShown(page, '话术已在其他设备更新，已自动同步', mark);
 });
 
+// 250 replies, ten of them starred and the last moved to the top by hand; page 2 of one sync
+// answered with a fault. Whatever page 2 brings, the library and its file are the server's whole
+// library or stay as they were: never a part of it, never a mix of two states.
+test('a sync that meets a bad or shifted page applies nothing partial', async (t) => {
+  const acc = await owner(250);
+  const { page, shell } = await openSynced(t, acc, { beforeLoad: (p) => p.clock.install() });
+  await page.waitForFunction(() => __ui.store.store.data.templates.length === 250 && __ui.cloud.sync.baseline !== null && !__ui.cloud.sync.busy);
+  const STARRED = [3, 50, 99, 100, 105, 150, 199, 200, 225, 249].map((i) => '话术' + i);
+  await page.evaluate(async (starred) => {
+    const { store } = __ui.store;
+    for (const r of store.data.templates) if (starred.includes(r.title)) r.fav = true;
+    store.data.templates.unshift(store.data.templates.pop());
+    store.data.templates.forEach((r, i) => { r.order = i; });
+    await store.flushData();
+  }, STARRED);
+  const state = () => page.evaluate(() => {
+    const list = __ui.store.store.data.templates;
+    return { titles: list.map((r) => r.title), stars: list.filter((r) => r.fav).map((r) => r.title).sort() };
+  });
+  const saved = () => {
+    const saves = shell.callsOf('storage_save');
+    return { saves: saves.length, count: JSON.parse(saves.at(-1).args.contents).templates.length };
+  };
+  const page2 = (rule) => ({ path: '/replies', method: 'GET', query: { page: '2' }, times: 1, ...rule });
+  const page2Reads = async () => (await requests('?path=/replies&method=GET')).filter((r) => new URLSearchParams(r.query).get('page') === '2').length;
+  const whole = (await state()).titles;
+  assert.equal(whole[0], '话术249');
+  const sync = async () => {
+    await page.evaluate(() => __ui.cloud.syncFromCloud());
+    assert.equal(await page.evaluate(() => __ui.cloud.sync.busy), false);
+  };
+  // Library, stars and order as they were, and the sync that follows, without a fault, too.
+  const expectKept = async (why, want = whole) => {
+    const now = await state();
+    assert.deepEqual(now.titles, want, why + ': the library and its order');
+    assert.deepEqual(now.stars, STARRED.filter((x) => want.includes(x)).sort(), why + ': the stars');
+  };
+
+  const malformed = '云端同步失败：拉取话术失败：响应格式不正确（200）';
+  const cases = [
+    ['cut off half-way', { truncate: true }, /^云端同步失败：/],
+    ['a server error', { status: 500 }, '云端同步失败：拉取话术失败（500）'],
+    ['an HTML page', { body: '<html>维护中</html>' }, '云端同步失败：拉取话术失败：响应不是 JSON（200）'],
+    ['a list and a total of the wrong kind', { json: { code: 0, data: { list: 'x', total: 'y' } } }, malformed],
+    ['no total', { json: { code: 0, data: { list: [] } } }, malformed],
+    ['items that cannot be read', { json: { code: 0, data: { list: [{ id: 'zz' }, null, 5, { id: 101, title: null, content: 'x' }], total: 250 } } },
+      '云端同步失败：拉取话术失败：有 4 条话术无法读取'],
+    // Short of its total: read again, and the second read is whole. Nothing changed, so
+    // nothing is said, and the file is written with the whole library.
+    ['an empty list short of the total', { json: { code: 0, data: { list: [], total: 250 } } }, null],
+  ];
+  for (const [what, rule, toast] of cases) {
+    await t.test(what, async () => {
+      await cloud.request('DELETE', '/__test/requests');
+      await fault(page2(rule));
+      const before = saved();
+      const mark = await toastMark(page);
+      await sync();
+      const shown = await toastsSince(page, mark);
+      if (toast === null) {
+        assert.deepEqual(shown, []);
+        assert.equal(await page2Reads(), 2, 'page 2 read again');
+        assert.deepEqual(saved(), { saves: before.saves + 1, count: 250 });
+      } else {
+        assert.equal(shown.length, 1, JSON.stringify(shown));
+        if (toast instanceof RegExp) assert.match(shown[0], toast);
+        else assert.equal(shown[0], toast);
+        assert.deepEqual(saved(), before, 'the file is not written');
+      }
+      await expectKept(what);
+      await clearFaults();
+      await sync();
+      await expectKept(what + ', then a clean sync');
+    });
+  }
+
+  await t.test('another device deletes ten replies of page 1 between two page reads', async () => {
+    const gone = ['话术10', '话术11', '话术12', '话术13', '话术14', '话术15', '话术16', '话术17', '话术18', '话术19'];
+    const ids = await page.evaluate((titles) => __ui.store.store.data.templates.filter((r) => titles.includes(r.title)).map((r) => r._cloudId), gone);
+    assert.equal(ids.length, 10);
+    const held = await cloud.hold(page2({}));
+    const mark = await toastMark(page);
+    const running = page.evaluate(() => __ui.cloud.syncFromCloud());
+    await held.inFlight();
+    for (const id of ids) await cloud.request('DELETE', '/replies/' + id, undefined, acc.mobile);
+    await held.release();
+    await running;
+    const left = whole.filter((x) => !gone.includes(x));
+    await expectKept('after the deletion', left);
+    assert.deepEqual(await toastsSince(page, mark), ['已从云端同步话术：共 240 条']);
+    assert.equal(saved().count, 240);
+    await sync();
+    await expectKept('after the deletion, then a clean sync', left);
+  });
+});
+
 test('answers that only look like success', async (t) => {
   const acc = await owner(0);
   const { page } = await openSynced(t, acc);
@@ -193,11 +290,10 @@ test('answers that only look like success', async (t) => {
   await fault({ path: '/categories', method: 'POST', json: { code: 0, data: {} }, times: 1 });
   assert.equal(await err(`__ui.cloud.cloud.createCategory('新分类')`), '服务器响应格式不正确（200）');
 
-  // A server that repeats its first page stops the pull at the bound.
+  // A server that repeats its first page stops the pull at the bound, short of its total.
   await cloud.request('DELETE', '/__test/requests');
   await fault({ path: '/replies', method: 'GET', json: { code: 0, data: { list: [{ id: 1, title: 'a' }], total: 250 } } });
-  const got = await page.evaluate(() => __ui.cloud.cloud.fetchReplies().then((l) => l.length));
-  assert.equal(got, 4);
+  assert.equal(await err(`__ui.cloud.cloud.fetchReplies()`), '拉取话术不完整：收到 4 条，云端共 250 条');
   assert.equal((await requests('?path=/replies&method=GET')).length, 4);
   await clearFaults();
 });

@@ -7,7 +7,7 @@
 import { after, before, test } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
-import { openFloat } from './lib/float-page.mjs';
+import { openFloat, started } from './lib/float-page.mjs';
 import { startPages, shotsFolder } from './lib/page-suite.mjs';
 import { waitFor } from './lib/program.mjs';
 
@@ -49,7 +49,21 @@ async function open(t, v, { storage = null, time = T0 } = {}) {
   return o;
 }
 
+// Reloads the page and waits until the new page's own check was answered: the re-check timer is
+// armed with the answer, after the banner and the pop-up's timer were decided. A count of
+// requests cannot tell that check from those the page before it still had under way.
+async function reloadChecked(page) {
+  await page.reload();
+  await started(page);
+  await waitFor(() => page.evaluate(async () => {
+    const { updateView } = await import(new URL('views/update.js', document.baseURI).href);
+    return updateView.updateCheckTimer !== null;
+  }), 'the check of the reloaded page');
+}
+
 const updateLines = (shell) => shell.callsOf('dev_log').map((c) => c.args.msg).filter((m) => m.startsWith('[update]'));
+// One line for each check answered.
+const checkLines = (shell) => updateLines(shell).filter((m) => m.startsWith('[update] 本机'));
 const bannerShown = (page) => page.evaluate(() => !document.getElementById('updateBanner').hidden);
 const dialogShown = (page) => page.evaluate(() => !document.getElementById('confirmMask').hidden);
 const stored = (page) => page.evaluate(() => ({ dismissed: localStorage.getItem('updateBannerDismissedAt'), popup: localStorage.getItem('updateLastPopupAt') }));
@@ -84,18 +98,15 @@ test('an optional update: banner, dialog 600 ms later, both throttled for 24 hou
 
   // Reloaded 23 hours later: neither banner nor dialog.
   await page.clock.runFor(23 * HOUR);
-  await page.reload();
-  await waitFor(() => v.requests.length >= 3, 'the check after the reload');
+  await reloadChecked(page);
   await page.clock.runFor(1000);
   assert.equal(await bannerShown(page), false);
   assert.equal(await dialogShown(page), false);
 
   // A day after both: the banner and the dialog are back.
   await page.clock.runFor(2 * HOUR);
-  const before = v.requests.length;
-  await page.reload();
-  await waitFor(() => v.requests.length > before, 'the check after the second reload');
-  await page.waitForSelector('#updateBanner:not([hidden])');
+  await reloadChecked(page);
+  assert.equal(await bannerShown(page), true);
   await page.clock.runFor(600);
   assert.equal(await dialogShown(page), true);
 });
@@ -116,16 +127,18 @@ test('a required update: the dialog at every check, "稍后" only until the page
   await page.click('#updateBanner .ub-later');
   assert.equal(await bannerShown(page), false);
   // The re-check four hours later opens the dialog again; the banner stays away in this load.
+  // The answer's log line is written with the pop-up's timer armed; the request alone is not.
   await page.clock.runFor(4 * HOUR);
-  await waitFor(() => v.requests.length === 2, 'the re-check');
+  await waitFor(() => checkLines(shell).length === 2, 'the re-check');
+  assert.equal(v.requests.length, 2);
   await page.clock.runFor(600);
   assert.equal(await dialogShown(page), true);
   assert.equal(await bannerShown(page), false);
   await page.click('#confirmCancel');
 
-  await page.reload();
-  await waitFor(() => v.requests.length === 3, 'the check after the reload');
-  await page.waitForSelector('#updateBanner:not([hidden])');
+  await reloadChecked(page);
+  assert.equal(v.requests.length, 3);
+  assert.equal(await bannerShown(page), true);
   await page.clock.runFor(600);
   assert.equal(await dialogShown(page), true);
 });

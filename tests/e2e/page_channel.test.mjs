@@ -1,5 +1,6 @@
 // A page in a real browser engine talks to the program under Wine through the page channel:
-// commands with their results and bare-text rejections, an event, opening a link, and exit.
+// commands with their results and bare-text rejections, an event, opening a link, a call too
+// large for the channel, and exit.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser } from './lib/browser.mjs';
@@ -62,6 +63,16 @@ test('a page calls the program and hears its events', async (t) => {
   }, [new URL(url).origin, secret]);
   assert.notEqual(status, 200);
   assert.equal(program.child.exitCode, null, 'the program is still running');
+
+  // A call above the channel's limit reaches the page as the refusal's words, not as a cut
+  // connection, though the page was still sending when the program answered. The page goes
+  // through the engine's own network road here (the contract check above routes its calls).
+  const plain = await browser.context.newPage();
+  await plain.goto(url);
+  const refusal = await plain.evaluate((g) => window[g].invoke('storage_save', { contents: 'x'.repeat(65 * 1024 * 1024) })
+    .then(() => 'saved', (e) => e), shell);
+  assert.equal(refusal, '请求内容过大（超过 64 MB）');
+  await plain.close();
 
   assert.deepEqual(problems, [], 'every reply kept to the contract');
   page.evaluate((g) => window[g].invoke('exit_app', {}), shell).catch(() => {});

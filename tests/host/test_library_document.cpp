@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/json_text.h"
 #include "fixtures/fixtures.h"
 #include "library/panel_document.h"
+#include "library/panel_save_notice.h"
 
 namespace {
 
@@ -361,6 +363,42 @@ TEST(PanelDocumentReader, DeepNestingIsRefusedWhole) {
   // 256 levels still read (the object and its array hold 254 more), 257 do not.
   EXPECT_EQ(load_panel_data(R"({"templates":[)" + nested(254) + "]}").templates.size(), 1u);
   EXPECT_TRUE(load_panel_data(R"({"templates":[)" + nested(255) + "]}").empty());
+}
+
+// The panel tells of saving once when a run of failures begins, in its words for the reason, and
+// once when a save works again; nothing for the saves in between.
+TEST(PanelSaveNotices, OneNoticeAtTheStartAndOneAtTheEndOfARunOfFailures) {
+  using library::SaveOutcome;
+  using library::SaveTrouble;
+  const SaveOutcome done{};
+  const SaveOutcome full{SaveTrouble::DiskFull, "Disk full."};
+  const SaveOutcome refused{SaveTrouble::Refused, "Access denied."};
+  const SaveOutcome other{SaveTrouble::Other, "创建数据目录失败: Path not found."};
+  struct Step {
+    SaveOutcome outcome;
+    std::optional<std::string> notice;
+  };
+  const Step steps[] = {
+      {done, std::nullopt},
+      {full, "本地保存失败：磁盘已满，改动暂未存到本机"},
+      {full, std::nullopt},
+      {refused, std::nullopt},
+      {done, std::string(library::kSaveWorksAgain)},
+      {done, std::nullopt},
+      {refused, "本地保存失败：数据文件夹拒绝写入，改动暂未存到本机"},
+      {done, std::string(library::kSaveWorksAgain)},
+      {SaveOutcome{SaveTrouble::ReadOnlyFile, {}}, "本地保存失败：数据文件是只读的，改动暂未存到本机"},
+      {done, std::string(library::kSaveWorksAgain)},
+      {other, "本地保存失败：创建数据目录失败: Path not found，改动暂未存到本机"},
+      {done, std::string(library::kSaveWorksAgain)},
+      {SaveOutcome{SaveTrouble::Other, "拒绝访问。"}, "本地保存失败：拒绝访问，改动暂未存到本机"},
+  };
+  library::SaveNotices notices;
+  int at = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("step " + std::to_string(at++));
+    EXPECT_EQ(notices.after(step.outcome), step.notice);
+  }
 }
 
 }  // namespace

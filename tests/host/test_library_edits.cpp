@@ -339,6 +339,8 @@ TEST(LibraryEdits, TwoQuickSavesOfANewScriptCreateItOnce) {
   LateCreation server(FakePanelServer::ok({{"id", 314}}));
   library::save_reply_on_server("local_77", std::nullopt, "问候", "您好", 7);
   library::save_reply_on_server("local_77", std::nullopt, "问候", "您好！", 7);
+  // Once the first save has reached the server, a second that did not wait would follow soon.
+  for (int i = 0; i < 1000 && server.changes().empty(); ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(server.changes(), vector<string>{"POST /replies"}) << "the second save waits for the first one's answer";
   server.open();
@@ -368,6 +370,9 @@ TEST(LibraryEdits, ADeletionOfANewScriptFollowsItsCreation) {
     LateCreation server(c.created);
     library::save_reply_on_server(c.local_id, std::nullopt, "问候", "您好", 7);
     EXPECT_TRUE(library::delete_reply_on_server(c.local_id, std::nullopt)) << "the deletion is on its way";
+    // Once the creation has reached the server, a deletion that did not wait for its answer
+    // would follow within the next 100 ms.
+    for (int i = 0; i < 1000 && server.changes().empty(); ++i) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(server.changes(), vector<string>{"POST /replies"}) << "the deletion waits for the creation's answer";
     server.open();

@@ -402,6 +402,9 @@ TEST(LibraryWorkers, AResyncWaitsForItsChangesRequest) {
   const auto mark = library::ChangeMark::pending();
   std::thread change([&] { library::create_sub_account_worker(r, 1, "a", "123456", mark); });
   std::thread resync([&] { library::resync_worker(r, 1, mark, 0ms); });
+  // Once the change's request has reached the server, a resync that did not wait for its answer
+  // would pull within the next 100 ms.
+  for (int i = 0; i < 1000 && server.paths().empty(); ++i) std::this_thread::sleep_for(10ms);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(server.paths(), vector<string>{"/auth/subaccounts"}) << "no pull while the change is under way";
   gate.unlock();

@@ -1,7 +1,8 @@
 // The page host: pages served with the script interface, calls carried with the window known,
 // every request without the window's secret, with a foreign Host or Origin refused, and calls
 // answered in full under a burst while event streams stay open; bodies refused from their head
-// alone, and slow connections that neither hold the calls up nor stay for ever.
+// alone with the refusal read by a caller still sending; slow and silent connections that
+// neither hold the calls up nor stay for ever, and failed accepts that the host outlives.
 #include <httplib.h>
 
 #include <gtest/gtest.h>
@@ -344,9 +345,7 @@ TEST(PageHostLimits, ABodyWithoutALengthIsBoundedAsItArrives) {
                       return true;
                     },
                     "application/json");
-    // Refused while the rest of the body is still on its way, the connection is cut after the
-    // 413, and the cut can overtake the answer: either way the call never runs (counted below).
-    if (status == 413 && !r) continue;
+    // Refused while the rest of the body is still on its way: the caller gets the answer all the same.
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, status);
   }
@@ -407,6 +406,106 @@ TEST(PageHostLimits, SlowHeadsAndBodiesAreCutAtTheirDeadlines) {
   EXPECT_EQ(silent.answer(), "");
   EXPECT_EQ(half_head.answer(), "");
   EXPECT_TRUE(half_body.answer().starts_with("HTTP/1.1 400 "));
+  EXPECT_EQ(limited.calls, 0);
+}
+
+// A page's call on a connection of its own, tried until one is answered or `limit` has passed
+// (connections refused while the listener is made anew fail at once): the status of the first
+// answer, 0 when none came.
+int call_until_answered(int port, const std::string& secret, std::chrono::seconds limit = std::chrono::seconds(20)) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    httplib::Client c("127.0.0.1", port);
+    c.set_connection_timeout(5, 0);
+    c.set_read_timeout(5, 0);
+    if (auto r = c.Post("/__shell/invoke", {{"X-Shell-Secret", secret}}, json{{"cmd", "get_auth"}}.dump(), "application/json"))
+      return r->status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return 0;
+}
+
+// A failed accept is a pause, never the end of the host: after the failures (the system out of
+// room for connections, or a listening socket gone and made anew) the calls are answered on the
+// same port, and the log says what happened, once per run of failures.
+TEST(PageHostDoor, FailedAcceptsArePausesAndTheListenerComesBackOnItsPort) {
+  struct Case {
+    const char* why;
+    shell::AcceptFault fault;
+    int times;
+    std::vector<const char*> lines;
+  };
+  const Case cases[] = {
+      {"one shortage", shell::AcceptFault::Temporary, 1, {"页面服务接受连接失败", "页面服务恢复接受连接（此前连续失败 1 次）"}},
+      {"a run of shortages", shell::AcceptFault::Temporary, 6, {"页面服务接受连接失败", "页面服务恢复接受连接（此前连续失败 6 次）"}},
+      {"a listening socket gone", shell::AcceptFault::ListenerGone, 1, {"页面服务的监听已失效", "页面服务已在端口"}},
+      {"a listening socket gone twice", shell::AcceptFault::ListenerGone, 2, {"页面服务的监听已失效", "页面服务已在端口"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    auto faults = std::make_shared<std::atomic<int>>(c.times);
+    shell::PageHostOptions options;
+    options.accept_fault = [faults, fault = c.fault] { return faults->fetch_sub(1) > 0 ? fault : shell::AcceptFault::None; };
+    ::testing::internal::CaptureStderr();
+    LimitedHost limited(options);
+    ASSERT_TRUE(limited.started);
+    const int port = limited.host.port();
+    const int status = call_until_answered(port, limited.secret);
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(status, 200) << log;
+    EXPECT_LE(faults->load(), 0) << "every fault was met";
+    EXPECT_EQ(limited.host.port(), port);
+    for (const char* line : c.lines) EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+    EXPECT_EQ(log.find("页面服务接受连接失败"), log.rfind("页面服务接受连接失败")) << "one line per run of failures\n" << log;
+  }
+}
+
+// Silent connections cost the door a place each, within a bound: past it the ones waiting longest
+// are cut, long before their head's deadline, and a page's call is answered all the while.
+TEST(PageHostDoor, SilentConnectionsBeyondTheBoundPushOutTheOldest) {
+  shell::PageHostOptions options;
+  options.head_deadline = std::chrono::minutes(5);  // so only the bound can cut them
+  LimitedHost limited(options);
+  ASSERT_TRUE(limited.started);
+  constexpr int kSilent = 300;  // the door keeps 256
+  std::vector<std::unique_ptr<RawConnection>> silent;
+  for (int i = 0; i < kSilent; ++i) {
+    silent.push_back(std::make_unique<RawConnection>(limited.host.port()));
+    ASSERT_TRUE(silent.back()->connected());
+  }
+  EXPECT_EQ(call_until_answered(limited.host.port(), limited.secret, std::chrono::seconds(10)), 200);
+  EXPECT_EQ(silent.front()->answer(std::chrono::seconds(20)), "") << "the oldest was cut";
+  EXPECT_TRUE(silent.back()->open_and_silent()) << "the newest still waits for its head";
+  EXPECT_EQ(limited.calls, 1);
+}
+
+// A caller that sends a body above the limit gets the refusal it can show, not a cut connection:
+// the host reads what the caller still sends for a moment before it closes.
+TEST(PageHostLimits, ACallerStillSendingABodyTooLargeReadsTheRefusal) {
+  shell::PageHostOptions options;
+  options.call_body_limit = 1000;
+  LimitedHost limited(options);
+  ASSERT_TRUE(limited.started);
+  const std::string head = "POST /__shell/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(limited.host.port()) +
+                           "\r\nX-Shell-Secret: " + limited.secret + "\r\nContent-Type: text/plain;charset=UTF-8\r\n" +
+                           "X-Shell-Command: storage_save\r\nX-Shell-Text: contents\r\n";
+  const std::string body(8 * 1024 * 1024, 'x');  // far more than the socket buffers hold
+  std::string chunked;
+  for (size_t at = 0; at < body.size(); at += 65536) chunked += "10000\r\n" + body.substr(at, 65536) + "\r\n";
+  chunked += "0\r\n\r\n";
+  const std::pair<const char*, std::string> cases[] = {
+      {"a length above the limit", head + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body},
+      {"a chunked body that outgrows it", head + "Transfer-Encoding: chunked\r\n\r\n" + chunked},
+  };
+  for (const auto& [why, request] : cases) {
+    SCOPED_TRACE(why);
+    RawConnection conn(limited.host.port());
+    ASSERT_TRUE(conn.connected());
+    EXPECT_TRUE(conn.send(request)) << "the host cut the connection while the body came";
+    const std::string answer = conn.answer();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 ")) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("请求内容过大"), std::string::npos);
+  }
   EXPECT_EQ(limited.calls, 0);
 }
 
@@ -598,6 +697,28 @@ TEST(HostWorkers, StartAsJobsArriveUpToTheirNumberAndEndWhenIdle) {
     // Idle past the limit, every worker ends; the next round's jobs start new ones.
     EXPECT_TRUE(wait_until([&] { return workers.threads() == 0u; })) << "round " << round;
   }
+}
+
+TEST(HostWorkers, AFullQueueRefusesTheNextJobAndTakesJobsAgainOnceItEmpties) {
+  shell::HostWorkers workers(1, std::chrono::minutes(1), 2);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  std::atomic<bool> started{false};
+  std::atomic<int> ran{0};
+  ASSERT_TRUE(workers.enqueue([&, released] {
+    started = true;
+    released.wait();
+  }));
+  for (int i = 0; i < 500 && !started; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(started);
+  EXPECT_TRUE(workers.enqueue([&] { ++ran; }));
+  EXPECT_TRUE(workers.enqueue([&] { ++ran; }));
+  EXPECT_FALSE(workers.enqueue([&] { ran += 100; })) << "a third job waiting is one too many";
+  release.set_value();
+  for (int i = 0; i < 500 && ran < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(workers.enqueue([&] { ++ran; }));
+  workers.shutdown();
+  EXPECT_EQ(ran, 3) << "the refused job never ran";
 }
 
 // Hosts that end soon after their start (a test's application, a failed start-up): every stop

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The source-package entries setup derives from a machine's own package sources
 # (scripts/source-lists), over folders laid out as /etc/apt is: one-line and deb822 files, options,
-# comments, disabled stanzas and files apt does not read. Prints "setup: N passed, N failed".
+# comments, disabled stanzas and files apt does not read; and set-up and build steps that fail,
+# through stand-in commands: each is tried once more, then named with the end of its output
+# before the test command's closing line. Prints "setup: N passed, N failed".
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 lists="$here/../../scripts/source-lists"
@@ -108,6 +110,147 @@ echo '# nothing' > "$empty/sources.list"
 check "no source: fails" 1 "$(derive "$empty" "$work/out2")"
 check "no source: the reason" "source-lists: no enabled binary package source in $empty/sources.list or $empty/sources.list.d" \
   "$(cat "$work/out2.err")"
+
+# --- Failing steps ----------------------------------------------------------------------------
+
+# contains NAME TEXT PIECE...: each PIECE is in TEXT, in this order.
+contains() {
+  local name=$1 text=$2 rest
+  shift 2
+  rest=$text
+  for piece in "$@"; do
+    if [[ "$rest" != *"$piece"* ]]; then
+      failed=$((failed + 1))
+      echo "setup: $name: no \"$piece\" (in this order) in"; printf '%s\n' "$text" | sed 's/^/    /'
+      return
+    fi
+    rest=${rest#*"$piece"}
+  done
+  passed=$((passed + 1))
+}
+
+# A stand-in for wine64 whose behaviour the case sets: FAKE_WINEBOOT=fail|once|ok, and
+# FAKE_REG_FAIL names a registry key whose `reg add` fails. A working wineboot makes the two
+# hives; each `reg add` leaves its arguments in user.reg.
+fake="$work/fake"
+mkdir -p "$fake"
+cat > "$fake/wine64" <<'EOF_FAKE'
+#!/usr/bin/env bash
+case "$1" in
+  wineboot)
+    n=$(cat "$WINEPREFIX/.boots" 2>/dev/null || echo 0); echo $((n + 1)) > "$WINEPREFIX/.boots"
+    if [ "$FAKE_WINEBOOT" = fail ] || { [ "$FAKE_WINEBOOT" = once ] && [ "$n" -eq 0 ]; }; then
+      echo "wine: could not load kernel32.dll, status c0000135" >&2
+      exit 1
+    fi
+    echo '[Software\\Wine]' > "$WINEPREFIX/system.reg"
+    echo '[Software\\Wine]' > "$WINEPREFIX/user.reg" ;;
+  reg)
+    if [ -n "${FAKE_REG_FAIL:-}" ] && [ "$3" = "$FAKE_REG_FAIL" ]; then
+      echo "reg: Unable to access or create the specified registry key" >&2
+      exit 1
+    fi
+    echo "$*" >> "$WINEPREFIX/user.reg" ;;
+esac
+EOF_FAKE
+printf '#!/bin/sh\nexit 0\n' > "$fake/wineserver"
+chmod +x "$fake/wine64" "$fake/wineserver"
+
+# prefix_setup CASE WINEBOOT REG_FAIL: runs the test command with a new prefix of its own and the
+# stand-in Wine; its output in $work/CASE.out, its status echoed. The prefix is the last step of
+# set-up, so a failure stops the command before it builds anything.
+prefix_setup() {
+  local status=0
+  VEL_BUILD="$work/$1/build" VELMARINTH_WINEPREFIX="$work/$1/prefix" VEL_WINE64="$fake/wine64" \
+    VEL_WINESERVER="$fake/wineserver" VEL_STEP_PAUSE=0 FAKE_WINEBOOT=$2 FAKE_REG_FAIL=$3 \
+    "$here/../../scripts/${4:-test}" > "$work/$1.out" 2>&1 < /dev/null || status=$?
+  echo "$status"
+}
+
+check "a wineboot that fails each time: the command fails" 1 "$(prefix_setup noboot fail "")"
+out=$(cat "$work/noboot.out")
+contains "a wineboot that fails each time: tried twice, named with Wine's words, then the closing line" "$out" \
+  'setup: step "the Wine prefix" failed (exit 1), trying it once more' \
+  'setup: step "the Wine prefix" failed (exit 1); the end of its output' \
+  'wine: could not load kernel32.dll, status c0000135' \
+  "wine-prefix: wineboot made no system.reg in $work/noboot/prefix" \
+  'setup failed: the step named above' \
+  '0 passed, 1 failed'
+check "a wineboot that fails each time: the closing line is the last" "0 passed, 1 failed" "$(tail -n 1 "$work/noboot.out")"
+check "a wineboot that fails each time: no prefix marked ready" "" "$(ls -A "$work/noboot/prefix" | grep velmarinth)"
+
+check "a registry key refused: the command fails" 1 "$(prefix_setup noreg ok 'HKCU\Software\Wine\WineDbg')"
+contains "a registry key refused: the key and the refusal named" "$(cat "$work/noreg.out")" \
+  'setup: step "the Wine prefix" failed (exit 1); the end of its output' \
+  'reg: Unable to access or create the specified registry key' \
+  'wine-prefix: reg add HKCU\Software\Wine\WineDbg /v ShowCrashDialog' \
+  '0 passed, 1 failed'
+
+check "a wineboot that fails once: set-up passes" 0 "$(prefix_setup retry once "" setup)"
+contains "a wineboot that fails once: the second try said, the prefix configured" "$(cat "$work/retry.out")" \
+  'setup: step "the Wine prefix" failed (exit 1), trying it once more' \
+  'setup: step "the Wine prefix" passed on its second try' \
+  "setup: wine prefix ready at $work/retry/prefix" \
+  'setup: ready'
+check "a wineboot that fails once: booted twice, then marked ready" "2 yes" \
+  "$(cat "$work/retry/prefix/.boots") $([ -f "$work/retry/prefix/.velmarinth-prefix-v1" ] && echo yes)"
+
+# A configure that fails: the build names the step and shows CMake's words.
+mkdir -p "$fake/bin"
+printf '#!/bin/sh\necho "-- The CXX compiler identification is GNU"\necho "CMake Error at CMakeLists.txt:4 (project): no compiler" >&2\nexit 1\n' \
+  > "$fake/bin/cmake"
+chmod +x "$fake/bin/cmake"
+status=0
+PATH="$fake/bin:$PATH" VEL_BUILD="$work/configure/build" VEL_STEP_PAUSE=0 "$here/../../scripts/build" \
+  > "$work/configure.out" 2>&1 || status=$?
+check "a failing configure: the build fails" 1 "$status"
+contains "a failing configure: the step and CMake's error named" "$(cat "$work/configure.out")" \
+  'build: step "configure the host tree" failed (exit 1); the end of its output' \
+  'CMake Error at CMakeLists.txt:4 (project): no compiler'
+
+# --- The launcher of Wine test programs ------------------------------------------------------
+
+# A stand-in wine64 that prints FAKE_OUT on its output, FAKE_ERR on its error stream and ends
+# with FAKE_STATUS.
+cat > "$fake/wine64-run" <<'EOF_FAKE'
+#!/usr/bin/env bash
+[ -n "$FAKE_OUT" ] && echo "$FAKE_OUT"
+[ -n "$FAKE_ERR" ] && echo "$FAKE_ERR" >&2
+# A process left behind that keeps both streams open, as a helper a test started may.
+[ -n "${FAKE_LINGER:-}" ] && { sleep "$FAKE_LINGER" & }
+exit "$FAKE_STATUS"
+EOF_FAKE
+chmod +x "$fake/wine64-run"
+# launch OUT ERR STATUS: the launcher's status and both of its streams, merged as CTest reads them.
+launch() {
+  local status=0 text
+  text=$(VEL_WINE64="$fake/wine64-run" FAKE_OUT=$1 FAKE_ERR=$2 FAKE_STATUS=$3 \
+    "$here/../../scripts/wine-exec" wine_tests.exe --gtest_filter=A.B 2>&1) || status=$?
+  printf '%s\n%s' "$status" "$text"
+}
+verdict="wine-exec: wine_tests.exe ended with exit code"
+check "a process that died before its first line: its code and Wine's words" \
+"53
+wine: could not load kernel32.dll
+$verdict 53 before its first line of output; its error stream:
+    wine: could not load kernel32.dll" "$(launch "" "wine: could not load kernel32.dll" 53)"
+check "a crash with nothing written" \
+"5
+$verdict 5 before its first line of output; its error stream:
+    (empty)" "$(launch "" "" 5)"
+check "a failing test is left as it is" \
+"1
+[  FAILED  ] A.B" "$(launch "[  FAILED  ] A.B" "" 1)"
+check "a passing program says nothing more" "0
+[  PASSED  ] 1 test." "$(launch "[  PASSED  ] 1 test." "" 0)"
+
+# The launcher ends with its program, not with what the program left behind.
+started=$SECONDS
+VEL_WINE64="$fake/wine64-run" FAKE_OUT="[  PASSED  ] 1 test." FAKE_ERR="" FAKE_STATUS=0 FAKE_LINGER=30 \
+  "$here/../../scripts/wine-exec" wine_tests.exe > "$work/linger.out" 2>&1
+check "a process left behind: the launcher ends with the program" "0 yes" \
+  "$? $([ $((SECONDS - started)) -lt 15 ] && echo yes)"
+check "a process left behind: the program's output" "[  PASSED  ] 1 test." "$(cat "$work/linger.out")"
 
 echo "setup: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

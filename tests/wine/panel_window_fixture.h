@@ -1,7 +1,9 @@
 // The native panel of the test process on its real window, for the tests that drive it with
 // posted messages: shown with the routines a test adjusts, given a small library, the panel's
 // messages waited through, the regions of its last paint found, presses posted, and its state
-// and place put back after each test. A test may hold the panel's thread in its next refresh.
+// and place put back after each test. The panel's state, regions, parts and routines belong to
+// its thread: the test reads and changes them there (`on_panel`), never while that thread's
+// timers may paint. A test may hold the panel's thread in its next refresh.
 #pragma once
 #include <windows.h>
 
@@ -24,6 +26,7 @@
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
 #include "wine/chat_lab.h"
+#include "wine/window_thread.h"
 
 namespace panel_window_test {
 
@@ -40,6 +43,17 @@ struct PanelWindowTest : ::testing::Test {
   RECT placed{};
   chat_lab::Lab lab;
 
+  // Runs `step` on the panel's thread, between two of its messages, and returns its result.
+  template <typename Step>
+  auto on_panel(Step&& step) {
+    return testing_support::on_window_thread(panel, std::forward<Step>(step));
+  }
+  // The panel's state: inside `on_panel` only.
+  panel::PanelState& state() {
+    EXPECT_EQ(GetCurrentThreadId(), GetWindowThreadProcessId(panel, nullptr)) << "the state is read on the panel's thread";
+    return *panel::PANEL_STATE.get();
+  }
+
   // What a test changes in the routines before the panel is shown.
   virtual void adjust(panel::PanelRoutines&) {}
 
@@ -52,7 +66,12 @@ struct PanelWindowTest : ::testing::Test {
       return true;
     };
     adjust(r);
-    panel::set_panel_routines(r);
+    // A panel of an earlier test in this process reads its routines on its own thread.
+    if (HWND earlier = panel::PANEL_HWND.load()) {
+      testing_support::on_window_thread(earlier, [&] { panel::set_panel_routines(r); });
+    } else {
+      panel::set_panel_routines(r);
+    }
     const int before = g_refreshes.load();
     panel::show_native_panel(false);
     ASSERT_TRUE(chat_lab::wait_until([&] { return g_refreshes.load() > before; })) << "the show was not handled";
@@ -66,22 +85,23 @@ struct PanelWindowTest : ::testing::Test {
   void TearDown() override {
     if (!panel) return;
     sync();
-    panel::PanelState& s = state();
-    s.manage_open = false;
-    s.option_open = false;
-    s.dialog = {};
-    s.tab = 0;
-    s.dragging = false;
-    s.toast_text.reset();
-    panel::hide_inline_edits();
-    s.model.search_text.clear();
-    library::refilter_templates(s.model);
-    SetWindowPos(panel, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    paint();
-    panel::set_panel_routines(saved);
+    on_panel([&] {
+      panel::PanelState& s = state();
+      s.manage_open = false;
+      s.option_open = false;
+      s.dialog = {};
+      s.tab = 0;
+      s.dragging = false;
+      s.toast_text.reset();
+      panel::hide_inline_edits();
+      s.model.search_text.clear();
+      library::refilter_templates(s.model);
+      SetWindowPos(panel, nullptr, placed.left, placed.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      paint();
+      panel::set_panel_routines(saved);
+    });
   }
 
-  panel::PanelState& state() { return *panel::PANEL_STATE.get(); }
 
   // Every message posted to the panel so far has been handled: a refresh posted behind them
   // has come through.
@@ -98,32 +118,39 @@ struct PanelWindowTest : ::testing::Test {
   // The replies (title, content) under "all", in category c1 of the work group, logged in.
   void rows(const std::vector<std::pair<std::string, std::string>>& replies) {
     sync();
-    panel::PanelState& s = state();
-    s.model.sub_cats = {{"c1", "group_work", "售前", 1}};
-    s.model.templates.clear();
-    int i = 0;
-    for (const auto& [title, content] : replies) {
-      s.model.templates.push_back({"srv_" + std::to_string(++i), i, title, content, "c1", false});
-    }
-    s.model.group_key = "all";
-    s.model.sub_cat_filter.clear();
-    s.model.search_text.clear();
-    library::refilter_templates(s.model);
-    s.logged_in = true;
-    s.toast_text.reset();
-    s.last_send.reset();
-    paint();
+    on_panel([&] {
+      panel::PanelState& s = state();
+      s.model.sub_cats = {{"c1", "group_work", "售前", 1}};
+      s.model.templates.clear();
+      int i = 0;
+      for (const auto& [title, content] : replies) {
+        s.model.templates.push_back({"srv_" + std::to_string(++i), i, title, content, "c1", false});
+      }
+      s.model.group_key = "all";
+      s.model.sub_cat_filter.clear();
+      s.model.search_text.clear();
+      library::refilter_templates(s.model);
+      s.logged_in = true;
+      s.toast_text.reset();
+      s.last_send.reset();
+      paint();
+    });
   }
 
-  // The centre of the last region that `match` accepts, in client pixels. The regions are read
-  // between the panel's messages; a paint the system asked for meanwhile (an activation) may be
-  // rebuilding them, so the search is made again after the next message for a while.
+  // The regions of the panel's last paint, once every message posted to it was handled.
+  panel::HitRegions painted_regions() {
+    sync();
+    return on_panel([] { return panel::HIT_REGIONS; });
+  }
+  // The centre of the last region that `match` accepts, in client pixels. A paint the system
+  // still owes (an activation's) may change the regions, so the search is made again after the
+  // next message for a while.
   std::optional<POINT> centre_of(const std::function<bool(const panel::PanelAction&)>& match) {
     std::optional<POINT> found;
     chat_lab::wait_until([&] {
-      sync();
-      for (size_t i = panel::HIT_REGIONS.size(); i-- > 0 && !found;) {
-        const panel::HitRegion& r = panel::HIT_REGIONS[i];
+      const panel::HitRegions regions = painted_regions();
+      for (size_t i = regions.size(); i-- > 0 && !found;) {
+        const panel::HitRegion& r = regions[i];
         if (match(r.action)) found = POINT{(r.rect.left + r.rect.right) / 2, (r.rect.top + r.rect.bottom) / 2};
       }
       return found.has_value();
@@ -143,7 +170,7 @@ struct PanelWindowTest : ::testing::Test {
   }
   std::string toast() {
     sync();
-    return state().toast_text.value_or("(none)");
+    return on_panel([&] { return state().toast_text.value_or("(none)"); });
   }
   RECT window_rect() {
     RECT r{};

@@ -1,5 +1,6 @@
 // The native panel's data file on a real file system: saving and reading at the program's
-// application-data path, a file another program holds, and a writer killed mid-save.
+// application-data path, a file another program holds or a save that cannot reach the disk for
+// another reason, and a writer killed mid-save.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -7,9 +8,11 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <random>
 
+#include "common/file.h"
 #include "common/text_win.h"
 #include "library/panel_data_file.h"
 #include "storage/local_files.h"
@@ -157,12 +160,30 @@ TEST(PanelDataFile, AFileThatCannotBeReplacedIsLeftWhole) {
     fs::remove(f.panel_tmp, ec);
   }
 
-  // A read-only file is not replaced either.
-  ASSERT_TRUE(SetFileAttributesW(f.data.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_FALSE(library::write_panel_data_file(f.data, new_text));
-  EXPECT_FALSE(fs::exists(f.panel_tmp));
-  SetFileAttributesW(f.data.c_str(), FILE_ATTRIBUTE_NORMAL);
-  EXPECT_EQ(read_bytes(f.data), old_text);
+  // Saves that cannot reach the disk say why, and leave no temporary file.
+  struct Refusal {
+    const char* why;
+    std::function<void()> cause, end;
+    library::SaveTrouble trouble;
+  };
+  const Refusal refusals[] = {
+      {"the disk fills up", [] { vel::set_write_fault(vel::WriteFault{100, ERROR_DISK_FULL}); },
+       [] { vel::set_write_fault(std::nullopt); }, library::SaveTrouble::DiskFull},
+      {"a folder in the way of the temporary file", [&] { fs::create_directory(f.panel_tmp); },
+       [&] { fs::remove(f.panel_tmp); }, library::SaveTrouble::Refused},
+      {"a read-only file", [&] { ASSERT_TRUE(SetFileAttributesW(f.data.c_str(), FILE_ATTRIBUTE_READONLY)); },
+       [&] { SetFileAttributesW(f.data.c_str(), FILE_ATTRIBUTE_NORMAL); }, library::SaveTrouble::ReadOnlyFile},
+  };
+  for (const Refusal& r : refusals) {
+    SCOPED_TRACE(r.why);
+    r.cause();
+    const library::SaveOutcome outcome = library::write_panel_data_file(f.data, new_text);
+    EXPECT_FALSE(fs::is_regular_file(f.panel_tmp)) << "a temporary file was left behind";
+    r.end();
+    EXPECT_FALSE(outcome);
+    EXPECT_EQ(outcome.trouble, r.trouble) << outcome.system_text;
+    EXPECT_EQ(read_bytes(f.data), old_text);
+  }
 
   // Once free, the next save goes through.
   EXPECT_TRUE(library::write_panel_data_file(f.data, new_text));

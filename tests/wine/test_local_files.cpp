@@ -1,5 +1,6 @@
 // The data document's files on a real file system: the cycle of saves and loads with the
-// temporary file and the backup, failures at each step, and a writer killed mid-save.
+// temporary file and the backup, failures at each step, a disk that fills up, and a writer
+// killed mid-save.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include "shell/commands.h"
 #include "storage/storage_commands.h"
 #include "storage/local_files.h"
+#include "common/file.h"
 #include "common/text_win.h"
 #include "wine/capture.h"
 #include "wine/killed_writer.h"
@@ -145,6 +147,48 @@ TEST(DataFile, FailedStepsKeepTheOldData) {
   EXPECT_EQ(read_bytes(f.data), "v4");
   EXPECT_EQ(read_bytes(f.bak), "v2");
   EXPECT_FALSE(fs::exists(f.tmp));
+}
+
+// A disk that fills up during a save, at any moment of it: the data file stays the last save
+// that was done, a cut temporary file is removed (it would hold the last of the disk), and the
+// backup is only ever a whole earlier save.
+TEST(DataFile, AFullDiskLeavesTheLastSaveAndNoCutFile) {
+  testing_support::TempDir dir("vel-files");
+  Files f(dir.path);
+  const std::string v1(300'000, 'a'), v2(300'000, 'b'), v3(400'000, 'c');
+  ASSERT_EQ(storage::save_data_file(f.data, v1), std::nullopt);
+  ASSERT_EQ(storage::save_data_file(f.data, v2), std::nullopt);
+  struct Case {
+    const char* why;
+    uint64_t room;
+    bool saved;
+  };
+  const Case cases[] = {
+      {"no room at all", 0, false},
+      {"room for part of the new text", 100'000, false},
+      {"room for all of it but its last byte", v3.size() - 1, false},
+      {"room for the new text but not for another copy of the old", v3.size() + 1'000, true},
+  };
+  std::string last = v2;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    vel::set_write_fault(vel::WriteFault{c.room, ERROR_DISK_FULL});
+    const auto err = storage::save_data_file(f.data, v3);
+    vel::set_write_fault(std::nullopt);
+    if (c.saved) {
+      EXPECT_EQ(err, std::nullopt);
+      last = v3;
+    } else {
+      EXPECT_EQ(err, "写入临时文件失败: " + vel::win_error_text(ERROR_DISK_FULL));
+    }
+    EXPECT_EQ(read_bytes(f.data), last);
+    EXPECT_EQ(load(f).text_or_error, last);
+    EXPECT_FALSE(fs::exists(f.tmp)) << "a temporary file was left behind";
+    const auto backup = read_bytes(f.bak);
+    ASSERT_TRUE(backup.has_value());
+    EXPECT_TRUE(*backup == v1 || *backup == v2) << "the backup is no whole earlier save: " << backup->size() << " bytes";
+  }
+  EXPECT_EQ(read_bytes(f.bak), v2) << "the save that went through kept the one before it";
 }
 
 fs::path helper_exe(const char* name) {

@@ -29,6 +29,7 @@
 #include "wine/page_channel.h"
 #include "wine/program_fixture.h"
 #include "wine/window_picture.h"
+#include "wine/window_thread.h"
 
 namespace {
 
@@ -180,15 +181,18 @@ HWND shown_panel() {
 bool shown_style(HWND h) { return (GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE) != 0; }
 
 // Lays the multi-line edit over a field with text typed into it, as a press on the field does.
-// The panel's thread waits in its loop meanwhile; the calls on the edit are handled there.
 void type_into_edit(const char* field, const wchar_t* typed) {
-  panel::PanelState* state = panel::PANEL_STATE.get();
-  panel::PanelWindowParts* parts = panel::panel_window_parts();
-  ASSERT_TRUE(state && parts);
-  state->focused_field = field;
-  state->focused_multiline = true;
-  SetWindowTextW(parts->edit_multi, typed);
-  ShowWindow(parts->edit_multi, SW_SHOW);
+  const bool laid = on_panel([&] {
+    panel::PanelState* state = panel::PANEL_STATE.get();
+    panel::PanelWindowParts* parts = panel::panel_window_parts();
+    if (!state || !parts) return false;
+    state->focused_field = field;
+    state->focused_multiline = true;
+    SetWindowTextW(parts->edit_multi, typed);
+    ShowWindow(parts->edit_multi, SW_SHOW);
+    return true;
+  });
+  ASSERT_TRUE(laid);
 }
 
 TEST(NativePanel, HideAndCloseRequestsHideAndTheNextShowBringsItBack) {
@@ -214,11 +218,20 @@ TEST(NativePanel, HideAndCloseRequestsHideAndTheNextShowBringsItBack) {
     EXPECT_FALSE(IsWindowVisible(panel));
     EXPECT_TRUE(IsWindow(panel)) << "never destroyed";
     EXPECT_EQ(panel::PANEL_HWND.load(), panel);
-    const panel::PanelState* state = panel::PANEL_STATE.get();
-    EXPECT_EQ(state->form.at("dlg_content"), "第一行\n第二行") << "the typed text is kept";
-    EXPECT_FALSE(state->focused_field);
-    EXPECT_FALSE(shown_style(panel::panel_window_parts()->edit_multi));
-    EXPECT_FALSE(shown_style(panel::panel_window_parts()->edit_single));
+    struct Kept {
+      std::string content;
+      bool focused, multi_shown, single_shown;
+    };
+    const Kept kept = on_panel([] {
+      const panel::PanelState* state = panel::PANEL_STATE.get();
+      const panel::PanelWindowParts* parts = panel::panel_window_parts();
+      return Kept{state->form.at("dlg_content"), state->focused_field.has_value(), shown_style(parts->edit_multi),
+                  shown_style(parts->edit_single)};
+    });
+    EXPECT_EQ(kept.content, "第一行\n第二行") << "the typed text is kept";
+    EXPECT_FALSE(kept.focused);
+    EXPECT_FALSE(kept.multi_shown);
+    EXPECT_FALSE(kept.single_shown);
 
     EXPECT_EQ(shown_panel(), panel);
     EXPECT_TRUE(IsWindowVisible(panel)) << "the same window comes back";
@@ -260,20 +273,40 @@ LOGFONTW font_of(HFONT font) {
 
 HFONT font_of_edit(HWND edit) { return reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0)); }
 
+// What the panel's thread holds of its DPI: the state's reading, the back buffer's size, the fonts
+// and the fonts its two edits were given.
+struct DpiView {
+  double dpi = 0;
+  panel::PanelSize back_size;
+  std::vector<HFONT> fonts;
+  HFONT single_font = nullptr, multi_font = nullptr;
+};
+DpiView dpi_view() {
+  return on_panel([] {
+    DpiView v;
+    const panel::PanelWindowParts* parts = panel::panel_window_parts();
+    v.dpi = panel::PANEL_STATE.get()->dpi;
+    v.back_size = panel::PANEL_STATE.get()->back_size;
+    for (int i = 0; i < panel::kPanelFontCount; ++i) v.fonts.push_back(parts->fonts.at(i));
+    v.single_font = font_of_edit(parts->edit_single);
+    v.multi_font = font_of_edit(parts->edit_multi);
+    return v;
+  });
+}
+
 TEST(NativePanel, ADpiChangeRebuildsTheFontsAndTheSize) {
   HWND panel = shown_panel();
   ASSERT_NE(panel, nullptr);
   InjectedDpi inject;
   SetWindowPos(panel, nullptr, 200, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-  panel::PanelWindowParts* parts = panel::panel_window_parts();
-  const HFONT old_font = font_of_edit(parts->edit_single);
-  ASSERT_EQ(old_font, parts->fonts.at(panel::kFontEdit));
+  const HFONT old_font = dpi_view().single_font;
+  ASSERT_EQ(old_font, dpi_view().fonts.at(panel::kFontEdit));
 
   g_window_dpi = 97;
   shown_panel();
   EXPECT_EQ(rect_of(panel).right - rect_of(panel).left, 380) << "a change of 1 changes nothing";
-  EXPECT_EQ(font_of_edit(parts->edit_single), old_font);
-  EXPECT_EQ(panel::PANEL_STATE.get()->dpi, 96);
+  EXPECT_EQ(dpi_view().single_font, old_font);
+  EXPECT_EQ(dpi_view().dpi, 96);
 
   StderrCapture err;
   g_window_dpi = 120;
@@ -285,16 +318,17 @@ TEST(NativePanel, ADpiChangeRebuildsTheFontsAndTheSize) {
   EXPECT_EQ(r.bottom - r.top, 850);
   EXPECT_NE(err.text().find("[panel] 已显示 rect=(200,50,675,900) 尺寸=475x850 dpi=120\n"), std::string::npos)
       << err.text();
-  EXPECT_EQ(panel::PANEL_STATE.get()->dpi, 120);
+  const DpiView at_120 = dpi_view();
+  EXPECT_EQ(at_120.dpi, 120);
 
-  const HFONT new_font = parts->fonts.at(panel::kFontEdit);
+  const HFONT new_font = at_120.fonts.at(panel::kFontEdit);
   EXPECT_NE(new_font, old_font);
-  EXPECT_EQ(font_of_edit(parts->edit_single), new_font);
-  EXPECT_EQ(font_of_edit(parts->edit_multi), new_font);
+  EXPECT_EQ(at_120.single_font, new_font);
+  EXPECT_EQ(at_120.multi_font, new_font);
   EXPECT_EQ(GetObjectType(old_font), 0u) << "the old set is deleted";
   const int heights[] = {-14, -16, -16, -17, -17, -19, -21};
   for (int i = 0; i < panel::kPanelFontCount; ++i) {
-    const LOGFONTW lf = font_of(parts->fonts.at(i));
+    const LOGFONTW lf = font_of(at_120.fonts.at(static_cast<size_t>(i)));
     EXPECT_EQ(lf.lfHeight, heights[i]) << "font " << i;
     EXPECT_EQ(lf.lfWeight, panel::kPanelFonts[static_cast<size_t>(i)].weight) << "font " << i;
     EXPECT_STREQ(lf.lfFaceName, L"Microsoft YaHei UI");
@@ -303,7 +337,7 @@ TEST(NativePanel, ADpiChangeRebuildsTheFontsAndTheSize) {
 
   // The next paint builds the back buffer for the new size and validates the window.
   UpdateWindow(panel);
-  EXPECT_EQ(panel::PANEL_STATE.get()->back_size, (panel::PanelSize{475, 850}));
+  EXPECT_EQ(dpi_view().back_size, (panel::PanelSize{475, 850}));
   EXPECT_FALSE(GetUpdateRect(panel, nullptr, FALSE));
 }
 
@@ -451,57 +485,78 @@ TEST(PanelGdi, DrawingLeavesNoObjectsBehindAndRestoresTheContext) {
 
 // --- The paint pass on the real window -------------------------------------------------------
 
-// Twelve replies under "all", logged in; the window at its own size. The panel's thread waits in
-// its loop while the test changes the state, as the handlers would between two paints.
-panel::PanelState& list_state() {
-  // The show's own paint done first: the state is not changed under a running paint.
-  HWND panel = panel::PANEL_HWND.load();
-  SendMessageW(panel, WM_NULL, 0, 0);
-  UpdateWindow(panel);
-  panel::PanelState* s = panel::PANEL_STATE.get();
-  s->model.templates.clear();
-  for (int i = 0; i < 12; ++i) {
-    s->model.templates.push_back({"srv_" + std::to_string(i), i, "话术 " + std::to_string(i), "您好\r\n请稍等", "", i == 2});
-  }
-  s->model.group_key = "all";
-  library::refilter_templates(s->model);
-  s->logged_in = true;
-  s->manage_open = false;
-  s->toast_text.reset();
-  return *s;
+// Twelve replies under "all", logged in; the window at its own size. Set on the panel's thread
+// between two of its messages, as the handlers would.
+void list_state() {
+  on_panel([] {
+    panel::PanelState* s = panel::PANEL_STATE.get();
+    s->model.templates.clear();
+    for (int i = 0; i < 12; ++i) {
+      s->model.templates.push_back({"srv_" + std::to_string(i), i, "话术 " + std::to_string(i), "您好\r\n请稍等", "", i == 2});
+    }
+    s->model.group_key = "all";
+    library::refilter_templates(s->model);
+    s->logged_in = true;
+    s->manage_open = false;
+    s->toast_text.reset();
+  });
 }
 
+// A paint of the whole window now. On the panel's thread the paint runs inside this call.
 void paint_now(HWND panel) {
   InvalidateRect(panel, nullptr, FALSE);
   UpdateWindow(panel);
+}
+
+// Paints on the panel's thread and returns the regions of that paint: no paint of the panel's
+// own timers comes between.
+panel::HitRegions painted_regions(HWND panel) {
+  return on_panel([&] {
+    paint_now(panel);
+    return panel::HIT_REGIONS;
+  });
+}
+
+// The back buffer after a paint on the panel's thread.
+struct BufferView {
+  uint32_t builds = 0;
+  HDC dc = nullptr;
+  panel::PanelSize back_size;
+  LONG width = 0, height = 0;
+};
+BufferView painted_buffer(HWND panel) {
+  return on_panel([&] {
+    paint_now(panel);
+    const panel::PanelWindowParts* parts = panel::panel_window_parts();
+    BufferView v{parts->back.builds(), parts->back.dc(), panel::PANEL_STATE.get()->back_size};
+    BITMAP bm{};
+    GetObjectW(GetCurrentObject(parts->back.dc(), OBJ_BITMAP), sizeof(bm), &bm);
+    v.width = bm.bmWidth;
+    v.height = bm.bmHeight;
+    return v;
+  });
 }
 
 TEST(PanelPaint, TheBackBufferIsMadeAgainOnlyForANewSize) {
   HWND panel = shown_panel();
   ASSERT_NE(panel, nullptr);
   list_state();
-  paint_now(panel);
-  panel::PanelWindowParts* parts = panel::panel_window_parts();
-  const uint32_t builds = parts->back.builds();
-  const HDC dc = parts->back.dc();
-  paint_now(panel);
-  paint_now(panel);
-  EXPECT_EQ(parts->back.builds(), builds) << "same size: the buffer is reused";
-  EXPECT_EQ(parts->back.dc(), dc);
+  const BufferView first = painted_buffer(panel);
+  painted_buffer(panel);
+  const BufferView same = painted_buffer(panel);
+  EXPECT_EQ(same.builds, first.builds) << "same size: the buffer is reused";
+  EXPECT_EQ(same.dc, first.dc);
 
   SetWindowPos(panel, nullptr, 0, 0, 400, 700, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  paint_now(panel);
-  paint_now(panel);
-  EXPECT_EQ(parts->back.builds(), builds + 1) << "one rebuild for the new size";
-  EXPECT_EQ(panel::PANEL_STATE.get()->back_size, (panel::PanelSize{400, 700}));
-  BITMAP bm{};
-  GetObjectW(GetCurrentObject(parts->back.dc(), OBJ_BITMAP), sizeof(bm), &bm);
-  EXPECT_EQ(bm.bmWidth, 400);
-  EXPECT_EQ(bm.bmHeight, 700);
+  painted_buffer(panel);
+  const BufferView bigger = painted_buffer(panel);
+  EXPECT_EQ(bigger.builds, first.builds + 1) << "one rebuild for the new size";
+  EXPECT_EQ(bigger.back_size, (panel::PanelSize{400, 700}));
+  EXPECT_EQ(bigger.width, 400);
+  EXPECT_EQ(bigger.height, 700);
 
   SetWindowPos(panel, nullptr, 0, 0, 380, 680, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-  paint_now(panel);
-  EXPECT_EQ(parts->back.builds(), builds + 2);
+  EXPECT_EQ(painted_buffer(panel).builds, first.builds + 2);
   EXPECT_FALSE(GetUpdateRect(panel, nullptr, FALSE)) << "the pass validates the window";
 }
 
@@ -509,8 +564,7 @@ TEST(PanelPaint, ARealPaintRecordsWhatItDraws) {
   HWND panel = shown_panel();
   ASSERT_NE(panel, nullptr);
   list_state();
-  paint_now(panel);
-  const panel::HitRegions& regions = panel::HIT_REGIONS;
+  const panel::HitRegions regions = painted_regions(panel);
   ASSERT_GE(regions.size(), 5u);
   const panel::ActionKind header[] = {panel::ActionKind::HidePanel, panel::ActionKind::MinimizePanel,
                                       panel::ActionKind::TogglePin, panel::ActionKind::ToggleSnap,
@@ -539,30 +593,36 @@ TEST(PanelPaint, ARealPaintRecordsWhatItDraws) {
   EXPECT_EQ(GetPixel(screen, 0, 20), RGB(0x66, 0x7E, 0xEA));
   ReleaseDC(panel, screen);
 
-  panel::PanelState& s = *panel::PANEL_STATE.get();
-  s.manage_open = true;
-  paint_now(panel);
-  const std::optional<size_t> hit = panel::hit_test(panel::HIT_REGIONS, 100, 300);
+  on_panel([] { panel::PANEL_STATE.get()->manage_open = true; });
+  const panel::HitRegions managed = painted_regions(panel);
+  const std::optional<size_t> hit = panel::hit_test(managed, 100, 300);
   ASSERT_TRUE(hit);
-  EXPECT_TRUE(panel::is_block(panel::HIT_REGIONS[*hit].action)) << "the management page holds the press";
-  s.manage_open = false;
-  paint_now(panel);
+  EXPECT_TRUE(panel::is_block(managed[*hit].action)) << "the management page holds the press";
+  on_panel([&] {
+    panel::PANEL_STATE.get()->manage_open = false;
+    paint_now(panel);
+  });
 }
 
 TEST(PanelPaint, PaintsLeaveNoObjectsBehind) {
   HWND panel = shown_panel();
   ASSERT_NE(panel, nullptr);
-  panel::PanelState& s = list_state();
-  s.model.selected = 1;
-  paint_now(panel);
+  list_state();
+  on_panel([&] {
+    panel::PANEL_STATE.get()->model.selected = 1;
+    paint_now(panel);
+  });
   panel::HOVER_REGION.store(6);  // a chip
   auto paint_rounds = [&](int rounds) {
-    for (int round = 0; round < rounds; ++round) {
-      if (round % 10 == 0) s.toast_text = "✓ 已发送：话术 " + std::to_string(round);
-      s.toast_since = std::chrono::steady_clock::now();
-      s.model.list_scroll = round * 7;
-      paint_now(panel);
-    }
+    on_panel([&] {
+      panel::PanelState& s = *panel::PANEL_STATE.get();
+      for (int round = 0; round < rounds; ++round) {
+        if (round % 10 == 0) s.toast_text = "✓ 已发送：话术 " + std::to_string(round);
+        s.toast_since = std::chrono::steady_clock::now();
+        s.model.list_scroll = round * 7;
+        paint_now(panel);
+      }
+    });
   };
   paint_rounds(10);  // every path once first: the system keeps a few objects of its own
   // The system's own threads hold a dozen objects of their own now and then; a pass that kept
@@ -573,9 +633,12 @@ TEST(PanelPaint, PaintsLeaveNoObjectsBehind) {
   EXPECT_LE(gdi_slot(), before + 20) << "a pass makes about 900 brushes and pens; each must be gone";
   EXPECT_LE(GetGuiResources(GetCurrentProcess(), GR_GDIOBJECTS), objects_before + 20);
   panel::HOVER_REGION.store(-1);
-  s.toast_text.reset();
-  s.model.list_scroll = 0;
-  paint_now(panel);
+  on_panel([&] {
+    panel::PanelState& s = *panel::PANEL_STATE.get();
+    s.toast_text.reset();
+    s.model.list_scroll = 0;
+    paint_now(panel);
+  });
 }
 
 // Replies longer than a row is wide, as the demo library has them: each preview is one line of

@@ -90,7 +90,7 @@ TEST_F(PanelDocking, AMoveOfTheFollowedChatWindowBringsThePanelAlong) {
 
   // A drag holds the tick off: only the chat window's own event can move the panel now.
   sync();
-  state().dragging = true;
+  on_panel([&] { state().dragging = true; });
   const auto moved = std::chrono::steady_clock::now();
   SetWindowPos(chat->hwnd, nullptr, 150, 120, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   EXPECT_TRUE(panel_comes_to(756, 120));
@@ -99,7 +99,7 @@ TEST_F(PanelDocking, AMoveOfTheFollowedChatWindowBringsThePanelAlong) {
   EXPECT_TRUE(testing_support::save_screen_picture({150, 120, 756 + 380, 120 + 680},
                                                    testing_support::artifact_path("panel-docked-96.png")));
   sync();
-  state().dragging = false;
+  on_panel([&] { state().dragging = false; });
 }
 
 TEST_F(PanelDocking, AMinimisedChatWindowCollapsesTheShownPanelIntoTheBall) {
@@ -132,7 +132,7 @@ TEST_F(PanelDocking, AMinimisedChatWindowCollapsesTheShownPanelIntoTheBall) {
 TEST_F(PanelDocking, ThePageCommandsDockingRunsOnThePanelsThread) {
   app::NATIVE_UI_MODE = true;
   sync();
-  state().snap_on = false;  // no tick docks before the command
+  on_panel([&] { state().snap_on = false; });  // no tick docks before the command
   // With no chat window open the command refuses with the user's hint.
   const shell::PageReply refused = the_app().call("snap_to_wechat");
   EXPECT_FALSE(refused.resolved);
@@ -141,8 +141,10 @@ TEST_F(PanelDocking, ThePageCommandsDockingRunsOnThePanelsThread) {
   FakeChat* chat = lab.start({.x = 200, .y = 150, .w = 500, .h = 400});
   ASSERT_NE(chat, nullptr);
   sync();
-  state().dragging = true;  // and none after it: only the command's step may move the panel
-  state().snap_on = true;
+  on_panel([&] {
+    state().dragging = true;  // and none after it: only the command's step may move the panel
+    state().snap_on = true;
+  });
   const RECT start = window_rect();
 
   // Held in a refresh, the panel's thread cannot run a step; the command still answers at once.
@@ -158,7 +160,7 @@ TEST_F(PanelDocking, ThePageCommandsDockingRunsOnThePanelsThread) {
   EXPECT_TRUE(panel_comes_to(706, 150)) << "the panel's thread ran the step";
   CloseHandle(gate);
   sync();
-  state().dragging = false;
+  on_panel([&] { state().dragging = false; });
 }
 
 TEST_F(PanelDocking, TheTitleBarsSnapAndPinButtonsReachTheSharedFlagAndTheWindow) {
@@ -166,7 +168,7 @@ TEST_F(PanelDocking, TheTitleBarsSnapAndPinButtonsReachTheSharedFlagAndTheWindow
   std::atomic<bool>& snap = shell::state<docking::SnapState>(the_app().app()).value;
   std::atomic<bool>& topmost = shell::state<docking::TopmostState>(the_app().app()).value;
   sync();
-  state().snap_on = true;
+  on_panel([&] { state().snap_on = true; });
   snap = true;
   topmost = false;
   const auto button = [&](panel::ActionKind kind) {

@@ -46,11 +46,13 @@ struct PanelInboxWindow : panel_window_test::PanelWindowTest {
 
 TEST_F(PanelInboxWindow, ResultsPostedWhileThePanelIsBusyAreAppliedByOneDrainInEachSendersOrder) {
   sync();
-  state().model.templates.clear();
-  for (int t = 0; t < kThreads; ++t)
-    state().model.templates.push_back({"local_" + std::to_string(t), std::nullopt, "新话术", "内容", "c1", false});
-  library::refilter_templates(state().model);
-  state().manage_open = true;
+  on_panel([&] {
+    state().model.templates.clear();
+    for (int t = 0; t < kThreads; ++t)
+      state().model.templates.push_back({"local_" + std::to_string(t), std::nullopt, "新话术", "内容", "c1", false});
+    library::refilter_templates(state().model);
+    state().manage_open = true;
+  });
   paint();
 
   // The panel's thread is held in a refresh while the workers post.
@@ -93,7 +95,7 @@ TEST_F(PanelInboxWindow, ResultsPostedWhileThePanelIsBusyAreAppliedByOneDrainInE
   ASSERT_FALSE(g_paints_after.empty()) << "the panel painted what arrived";
   for (size_t before : g_paints_after) EXPECT_EQ(before, g_saves.size()) << "no paint in the middle of the batch";
   EXPECT_LE(g_paints_after.size(), 2u) << "one paint for the batch, one for the empty drains after it";
-  EXPECT_EQ(state().toast_text, "已保存");
+  EXPECT_EQ(on_panel([&] { return state().toast_text; }), "已保存");
 }
 
 TEST_F(PanelInboxWindow, APressRightBehindALibraryThatMovesTheRowsHitsTheRowsItShows) {
@@ -101,7 +103,9 @@ TEST_F(PanelInboxWindow, APressRightBehindALibraryThatMovesTheRowsHitsTheRowsItS
   ASSERT_NE(chat, nullptr);
   // A library without the work group: under it the filter falls back to all and the work group's
   // chips go. Where row 0's 发送 lies then:
-  const library::LibraryLists both{state().model.templates, state().model.sub_cats, library::default_nav_groups()};
+  const library::LibraryLists both = on_panel([&] {
+    return library::LibraryLists{state().model.templates, state().model.sub_cats, library::default_nav_groups()};
+  });
   const library::LibraryLists without_work{both.templates, both.sub_cats, {library::default_nav_groups()[1]}};
   const auto reload = [](const library::LibraryLists& lists) {
     panel::post_to_panel({PanelMsg::Reload{lists, library::next_pull_number()}, library::session_number()});
@@ -124,7 +128,7 @@ TEST_F(PanelInboxWindow, APressRightBehindALibraryThatMovesTheRowsHitsTheRowsItS
   const chat_lab::Report got = chat->wait_for([](const chat_lab::Report& r) { return r.enters >= 1; });
   EXPECT_EQ(got.enters, 1);
   EXPECT_EQ(got.sent, "苹果 A 的内容");
-  EXPECT_EQ(state().model.group_key, "all");
+  EXPECT_EQ(on_panel([&] { return state().model.group_key; }), "all");
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ struct PanelInput : panel_window_test::PanelWindowTest {
     sync();
     sync();
   }
-  HWND single() { return panel::panel_window_parts()->edit_single; }
-  HWND multi() { return panel::panel_window_parts()->edit_multi; }
+  HWND single() { return on_panel([] { return panel::panel_window_parts()->edit_single; }); }
+  HWND multi() { return on_panel([] { return panel::panel_window_parts()->edit_multi; }); }
 };
 
 bool shown(HWND h) { return (GetWindowLongPtrW(h, GWL_STYLE) & WS_VISIBLE) != 0; }
@@ -140,7 +140,7 @@ TEST_F(PanelInput, ATitleBandDragMovesByThePointerAndEndsWhenTheCaptureGoes) {
   RECT r = window_rect();
   EXPECT_EQ(r.left - start.left, 30);
   EXPECT_EQ(r.top - start.top, 15);
-  EXPECT_TRUE(state().dragging);
+  EXPECT_TRUE(on_panel([&] { return state().dragging; }));
   EXPECT_EQ(GetCapture(), nullptr) << "another thread sees no capture of its own";
 
   // A box shown mid-drag takes the mouse: the drag is over, later moves move nothing.
@@ -149,12 +149,12 @@ TEST_F(PanelInput, ATitleBandDragMovesByThePointerAndEndsWhenTheCaptureGoes) {
     if (HWND box = testing_support::wait_for_dialog()) SendMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
   });
   // The drain writes the data file of a library that arrives: the box opens in that write.
-  panel::post_to_panel({library::PanelMsg::Reload{{state().model.templates, state().model.sub_cats, state().model.groups},
-                                                  library::next_pull_number()},
-                        library::session_number()});
+  const library::LibraryLists lists =
+      on_panel([&] { return library::LibraryLists{state().model.templates, state().model.sub_cats, state().model.groups}; });
+  panel::post_to_panel({library::PanelMsg::Reload{lists, library::next_pull_number()}, library::session_number()});
   answer.join();
   sync();
-  EXPECT_FALSE(state().dragging) << "the box ended the drag";
+  EXPECT_FALSE(on_panel([&] { return state().dragging; })) << "the box ended the drag";
   const RECT before_move = window_rect();
   PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 80));
   sync();
@@ -166,20 +166,20 @@ TEST_F(PanelInput, ATitleBandDragMovesByThePointerAndEndsWhenTheCaptureGoes) {
   PostMessageW(panel, WM_MOUSEMOVE, 0, MAKELPARAM(150, 40));
   PostMessageW(panel, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(180, 60));
   sync();
-  EXPECT_FALSE(state().dragging);
+  EXPECT_FALSE(on_panel([&] { return state().dragging; }));
   EXPECT_EQ(window_rect().left, before_move.left);
 }
 
 TEST_F(PanelInput, TheWheelUnderAnOpenOptionListChangesNothing) {
   rows(std::vector<std::pair<std::string, std::string>>(30, {"行", "内容"}));
-  state().option_open = true;
+  on_panel([&] { state().option_open = true; });
   PostMessageW(panel, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(200, 300));
   sync();
-  EXPECT_EQ(state().model.list_scroll, 0);
-  state().option_open = false;
+  EXPECT_EQ(on_panel([&] { return state().model.list_scroll; }), 0);
+  on_panel([&] { state().option_open = false; });
   PostMessageW(panel, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-120)), MAKELPARAM(200, 300));
   sync();
-  EXPECT_EQ(state().model.list_scroll, 48) << "without the list, one step down";
+  EXPECT_EQ(on_panel([&] { return state().model.list_scroll; }), 48) << "without the list, one step down";
 }
 
 TEST_F(PanelInput, TheCursorSaysWhatLiesUnderIt) {
@@ -216,13 +216,15 @@ TEST_F(PanelInput, TheCursorSaysWhatLiesUnderIt) {
 
 TEST_F(PanelInput, TheTickRemovesAToastWhileThePanelIsHidden) {
   sync();
-  state().toast_text = "旧的提示";
-  state().toast_since = std::chrono::steady_clock::now() - 3s;
+  on_panel([&] {
+    state().toast_text = "旧的提示";
+    state().toast_since = std::chrono::steady_clock::now() - 3s;
+  });
   PostMessageW(panel, panel::WM_PANEL_HIDE, 0, 0);
   ASSERT_TRUE(wait_until([] { return !panel::PANEL_VISIBLE.load(); }));
   EXPECT_TRUE(wait_until([&] {
     sync();
-    return !state().toast_text;
+    return !on_panel([&] { return state().toast_text; });
   }, 2s));
   panel::show_native_panel(false);
   sync();
@@ -235,11 +237,11 @@ TEST_F(PanelInput, TypingInTheSearchBoxFiltersAndEnterPastesTheMatches) {
   ASSERT_TRUE(search);
   press(*search);
   ASSERT_TRUE(shown(single())) << "the edit lies over the search box";
-  state().model.selected = 2;
+  on_panel([&] { state().model.selected = 2; });
   type(single(), L"苹果");
-  EXPECT_EQ(state().model.search_text, "苹果");
-  EXPECT_EQ(state().model.visible.size(), 2u);
-  EXPECT_EQ(state().model.selected, -1);
+  EXPECT_EQ(on_panel([&] { return state().model.search_text; }), "苹果");
+  EXPECT_EQ(on_panel([&] { return state().model.visible.size(); }), 2u);
+  EXPECT_EQ(on_panel([&] { return state().model.selected; }), -1);
 
   key(single(), VK_RETURN);
   chat_lab::Report got = chat->wait_for([](const chat_lab::Report& r) { return !r.text.empty(); });
@@ -249,17 +251,19 @@ TEST_F(PanelInput, TypingInTheSearchBoxFiltersAndEnterPastesTheMatches) {
 
   key(single(), VK_DOWN);
   key(single(), VK_DOWN);
-  EXPECT_EQ(state().model.selected, 1);
+  EXPECT_EQ(on_panel([&] { return state().model.selected; }), 1);
   key(single(), VK_RETURN);
   got = chat->wait_for([](const chat_lab::Report& r) { return r.text.size() > std::string("苹果 A 的内容").size(); });
   EXPECT_EQ(got.text, "苹果 A 的内容苹果 B 的内容") << "then the second";
-  EXPECT_EQ(state().form["search"], "苹果") << "the typed text stays";
+  EXPECT_EQ(on_panel([&] { return state().form["search"]; }), "苹果") << "the typed text stays";
 }
 
 TEST_F(PanelInput, EditsOverFieldsKeepEveryTextAndMaskThePassword) {
   sync();
-  state().manage_open = true;
-  state().form["dlg_content"] = "";
+  on_panel([&] {
+    state().manage_open = true;
+    state().form["dlg_content"] = "";
+  });
   paint();
   const std::optional<POINT> title = field("dlg_title"), content = field("dlg_content"), password = field("sa_pwd0");
   ASSERT_TRUE(title && content && password);
@@ -271,8 +275,8 @@ TEST_F(PanelInput, EditsOverFieldsKeepEveryTextAndMaskThePassword) {
   EXPECT_FALSE(shown(single()));
   type(multi(), L"第一行\r第二行");  // Enter in the multi-line edit comes as a CR character
   press(*title);
-  EXPECT_EQ(state().form["dlg_title"], "标题");
-  EXPECT_EQ(state().form["dlg_content"], "第一行\n第二行");
+  EXPECT_EQ(on_panel([&] { return state().form["dlg_title"]; }), "标题");
+  EXPECT_EQ(on_panel([&] { return state().form["dlg_content"]; }), "第一行\n第二行");
   EXPECT_EQ(panel::edit_text(single()), "标题");
   DWORD from = 0, to = 0;
   SendMessageW(single(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
@@ -283,7 +287,7 @@ TEST_F(PanelInput, EditsOverFieldsKeepEveryTextAndMaskThePassword) {
   press(*password);
   EXPECT_EQ(SendMessageW(single(), EM_GETPASSWORDCHAR, 0, 0), static_cast<LRESULT>(u'●'));
   type(single(), L"s3cret");
-  EXPECT_EQ(state().form["sa_pwd0"], "s3cret");
+  EXPECT_EQ(on_panel([&] { return state().form["sa_pwd0"]; }), "s3cret");
   EXPECT_TRUE(testing_support::save_window_picture(panel, testing_support::artifact_path("panel-input-password.png")));
   press(*title);
   EXPECT_EQ(SendMessageW(single(), EM_GETPASSWORDCHAR, 0, 0), 0) << "the next field is shown plainly";
@@ -291,20 +295,20 @@ TEST_F(PanelInput, EditsOverFieldsKeepEveryTextAndMaskThePassword) {
   // Esc, a press on blank space and the hide all keep what was typed.
   type(single(), L"一");
   key(single(), VK_ESCAPE);
-  EXPECT_EQ(state().form["dlg_title"], "标题一");
+  EXPECT_EQ(on_panel([&] { return state().form["dlg_title"]; }), "标题一");
   EXPECT_FALSE(shown(single()));
-  state().manage_open = true;
+  on_panel([&] { state().manage_open = true; });
   paint();
   press(*title);
   type(single(), L"二");
   press(POINT{100, 20});
-  EXPECT_EQ(state().form["dlg_title"], "标题一二");
-  EXPECT_FALSE(state().focused_field);
+  EXPECT_EQ(on_panel([&] { return state().form["dlg_title"]; }), "标题一二");
+  EXPECT_FALSE(on_panel([&] { return state().focused_field; }));
   press(*title);
   type(single(), L"三");
   PostMessageW(panel, panel::WM_PANEL_HIDE, 0, 0);
   sync();
-  EXPECT_EQ(state().form["dlg_title"], "标题一二三");
+  EXPECT_EQ(on_panel([&] { return state().form["dlg_title"]; }), "标题一二三");
   panel::show_native_panel(false);
   sync();
 }
@@ -330,20 +334,22 @@ TEST_F(PanelInput, InTheMultiLineEditEnterBreaksTheLineAndUpAndDownMoveTheList) 
   FakeChat* chat = lab.start({});
   ASSERT_NE(chat, nullptr);
   sync();
-  state().manage_open = true;
-  state().form["dlg_content"] = "甲";
+  on_panel([&] {
+    state().manage_open = true;
+    state().form["dlg_content"] = "甲";
+  });
   paint();
   const std::optional<POINT> content = field("dlg_content");
   ASSERT_TRUE(content);
   press(*content);
   key(multi(), VK_RETURN);
   type(multi(), L"乙");
-  EXPECT_EQ(state().form["dlg_content"], "甲\n乙") << "the key reached the edit as a line break";
-  EXPECT_EQ(state().model.selected, -1);
+  EXPECT_EQ(on_panel([&] { return state().form["dlg_content"]; }), "甲\n乙") << "the key reached the edit as a line break";
+  EXPECT_EQ(on_panel([&] { return state().model.selected; }), -1);
   key(multi(), VK_UP);
-  EXPECT_EQ(state().model.selected, 0) << "Up moves the list under the page";
+  EXPECT_EQ(on_panel([&] { return state().model.selected; }), 0) << "Up moves the list under the page";
   key(multi(), VK_DOWN);
-  EXPECT_EQ(state().model.selected, 1);
+  EXPECT_EQ(on_panel([&] { return state().model.selected; }), 1);
   DWORD from = 0, to = 0;
   SendMessageW(multi(), EM_GETSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to));
   EXPECT_EQ(from, 4u) << "the caret stayed at the end of the second line";
@@ -356,8 +362,10 @@ TEST_F(PanelInput, AReplyLongerThanTheTypingLimitComesBackWhole) {
   for (int line = 0; line < 600; ++line) text += "第" + std::to_string(line) + "行的内容，足够长的一行文字\n";
   ASSERT_GT(vel::utf8_to_utf16(text).size(), 8000u);
   sync();
-  state().manage_open = true;
-  state().form["dlg_content"] = text;
+  on_panel([&] {
+    state().manage_open = true;
+    state().form["dlg_content"] = text;
+  });
   paint();
   const std::optional<POINT> content = field("dlg_content");
   ASSERT_TRUE(content);
@@ -366,7 +374,7 @@ TEST_F(PanelInput, AReplyLongerThanTheTypingLimitComesBackWhole) {
   EXPECT_GT(units, 8000);
   EXPECT_EQ(SendMessageW(multi(), EM_GETLINECOUNT, 0, 0), 601) << "one line per LF, as the reply has them";
   press(POINT{100, 20});
-  EXPECT_EQ(state().form["dlg_content"], text) << "committed whole, with LF breaks";
+  EXPECT_EQ(on_panel([&] { return state().form["dlg_content"]; }), text) << "committed whole, with LF breaks";
 }
 
 TEST_F(PanelInput, APressRightAfterTheRowsChangedHitsTheNewRows) {
@@ -428,21 +436,25 @@ struct PanelDialogs : PanelInput {
   // Categories c0 to c{n-1} of the work group, each with a server id, and a script in c0.
   void categories(size_t n) {
     sync();
-    panel::PanelState& s = state();
-    s.model.sub_cats.clear();
-    for (size_t i = 0; i < n; ++i)
-      s.model.sub_cats.push_back({"c" + std::to_string(i), "group_work", "分类" + std::to_string(i),
-                                  static_cast<int64_t>(100 + i)});
-    library::refilter_templates(s.model);
+    on_panel([&] {
+      panel::PanelState& s = state();
+      s.model.sub_cats.clear();
+      for (size_t i = 0; i < n; ++i)
+        s.model.sub_cats.push_back({"c" + std::to_string(i), "group_work", "分类" + std::to_string(i),
+                                    static_cast<int64_t>(100 + i)});
+      library::refilter_templates(s.model);
+    });
     paint();
   }
   // A new reply's dialog with its category select pressed: whether the list opened.
   bool open_category_list() {
     sync();
-    state().dialog = panel::PanelDialog{panel::DialogKind::ScriptEditor, std::nullopt};
-    state().form["dlg_title"] = "";
-    state().form["dlg_content"] = "";
-    state().form["dlg_sub"] = "";
+    on_panel([&] {
+      state().dialog = panel::PanelDialog{panel::DialogKind::ScriptEditor, std::nullopt};
+      state().form["dlg_title"] = "";
+      state().form["dlg_content"] = "";
+      state().form["dlg_sub"] = "";
+    });
     paint();
     const std::optional<POINT> select = centre_of([](const panel::PanelAction& a) {
       return a.kind == panel::ActionKind::OpenOptions && a.text() == "dlg_sub";
@@ -450,13 +462,15 @@ struct PanelDialogs : PanelInput {
     if (!select) return false;
     press(*select);
     paint();
-    return state().option_open;
+    return on_panel([&] { return state().option_open; });
   }
   std::optional<panel::HitRegion> region(const std::function<bool(const panel::PanelAction&)>& match) {
     sync();
-    for (size_t i = panel::HIT_REGIONS.size(); i-- > 0;)
-      if (match(panel::HIT_REGIONS[i].action)) return panel::HIT_REGIONS[i];
-    return std::nullopt;
+    return on_panel([&]() -> std::optional<panel::HitRegion> {
+      for (size_t i = panel::HIT_REGIONS.size(); i-- > 0;)
+        if (match(panel::HIT_REGIONS[i].action)) return panel::HIT_REGIONS[i];
+      return std::nullopt;
+    });
   }
   std::optional<POINT> option_row(const std::string& value) {
     return centre_of([&](const panel::PanelAction& a) {
@@ -486,7 +500,7 @@ TEST_F(PanelDialogs, TheBackdropTakesThePressesOverTheTitleBarAndTheRows) {
   const std::optional<POINT> send = centre_of(panel::ActionKind::SendReply, 0);
   ASSERT_TRUE(hide && send);
   sync();
-  state().dialog = panel::PanelDialog{panel::DialogKind::CategoryEditor, std::nullopt};
+  on_panel([&] { state().dialog = panel::PanelDialog{panel::DialogKind::CategoryEditor, std::nullopt}; });
   paint();
   EXPECT_TRUE(testing_support::save_window_picture(panel, testing_support::artifact_path("panel-input-dialog.png")));
   press(*hide);
@@ -496,13 +510,13 @@ TEST_F(PanelDialogs, TheBackdropTakesThePressesOverTheTitleBarAndTheRows) {
   EXPECT_TRUE(shown(panel));
   EXPECT_EQ(chat->report().enters, 0) << "发送 under the backdrop sent nothing";
   EXPECT_EQ(toast(), "(none)");
-  EXPECT_EQ(state().dialog.kind, panel::DialogKind::CategoryEditor);
+  EXPECT_EQ(on_panel([&] { return state().dialog.kind; }), panel::DialogKind::CategoryEditor);
 
   const std::optional<POINT> cancel = centre_of(
       [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::CancelDialog; });
   ASSERT_TRUE(cancel);
   press(*cancel);
-  EXPECT_EQ(state().dialog.kind, panel::DialogKind::None);
+  EXPECT_EQ(on_panel([&] { return state().dialog.kind; }), panel::DialogKind::None);
 }
 
 TEST_F(PanelDialogs, APressOnTheOptionFramesMarginReachesNothingBeneath) {
@@ -510,8 +524,7 @@ TEST_F(PanelDialogs, APressOnTheOptionFramesMarginReachesNothingBeneath) {
   ASSERT_TRUE(open_category_list());
   // The frame is the block recorded just before the rows; find a point of its margin over a
   // control of the dialog.
-  sync();
-  const panel::HitRegions regions = panel::HIT_REGIONS;
+  const panel::HitRegions regions = painted_regions();
   size_t frame_at = regions.size();
   for (size_t i = 0; i + 1 < regions.size(); ++i)
     if (panel::is_block(regions[i].action) && regions[i + 1].action.kind == panel::ActionKind::PickOption) frame_at = i;
@@ -531,8 +544,8 @@ TEST_F(PanelDialogs, APressOnTheOptionFramesMarginReachesNothingBeneath) {
   ASSERT_TRUE(margin) << "a control of the dialog lies under the frame's margin";
   EXPECT_EQ(covered, panel::ActionKind::SubmitDialog);
   press(*margin);
-  EXPECT_TRUE(state().option_open);
-  EXPECT_EQ(state().dialog.kind, panel::DialogKind::ScriptEditor);
+  EXPECT_TRUE(on_panel([&] { return state().option_open; }));
+  EXPECT_EQ(on_panel([&] { return state().dialog.kind; }), panel::DialogKind::ScriptEditor);
   EXPECT_EQ(toast(), "(none)") << "the submit beneath was not pressed";
   EXPECT_TRUE(testing_support::save_window_picture(panel, testing_support::artifact_path("panel-input-options.png")));
 }
@@ -540,32 +553,33 @@ TEST_F(PanelDialogs, APressOnTheOptionFramesMarginReachesNothingBeneath) {
 TEST_F(PanelDialogs, ACategoryFarDownALongListIsPickedAfterTheWheel) {
   categories(40);
   ASSERT_TRUE(open_category_list());
-  sync();
   bool last_shown = false;
-  for (const panel::HitRegion& r : panel::HIT_REGIONS)
+  for (const panel::HitRegion& r : painted_regions())
     last_shown |= r.action.kind == panel::ActionKind::PickOption && r.action.text() == "c39";
   EXPECT_FALSE(last_shown) << "the last category starts below the window's bottom";
   for (int i = 0; i < 20; ++i) wheel_down();
   sync();
-  EXPECT_EQ(state().model.list_scroll, 0) << "the wheel moved the list's rows only";
+  EXPECT_EQ(on_panel([&] { return state().model.list_scroll; }), 0) << "the wheel moved the list's rows only";
   const std::optional<POINT> last = option_row("c39");
   ASSERT_TRUE(last) << "the last category scrolled into view";
   RECT client{};
   GetClientRect(panel, &client);
   EXPECT_LT(last->y, client.bottom);
   press(*last);
-  EXPECT_FALSE(state().option_open);
-  EXPECT_EQ(state().form["dlg_sub"], "c39");
-  EXPECT_EQ(state().dialog.kind, panel::DialogKind::ScriptEditor) << "the pick leaves the dialog open";
+  EXPECT_FALSE(on_panel([&] { return state().option_open; }));
+  EXPECT_EQ(on_panel([&] { return state().form["dlg_sub"]; }), "c39");
+  EXPECT_EQ(on_panel([&] { return state().dialog.kind; }), panel::DialogKind::ScriptEditor) << "the pick leaves the dialog open";
 }
 
 TEST_F(PanelDialogs, DeletionsWaitForTheAnswerOfTheQuestionBox) {
   categories(2);
   sync();
-  state().account = panel::AccountInfo{"13800138000", "店长", "owner", true};
-  state().sub_accounts = {{5, "1002", "小王", "active"}};
-  state().manage_open = true;
-  for (panel::ReplyTemplate& t : state().model.templates) t.subCat = "c0";
+  on_panel([&] {
+    state().account = panel::AccountInfo{"13800138000", "店长", "owner", true};
+    state().sub_accounts = {{5, "1002", "小王", "active"}};
+    state().manage_open = true;
+    for (panel::ReplyTemplate& t : state().model.templates) t.subCat = "c0";
+  });
   paint();
   auto mark = [&](const std::string& payload) {
     return centre_of([&](const panel::PanelAction& a) {
@@ -574,14 +588,14 @@ TEST_F(PanelDialogs, DeletionsWaitForTheAnswerOfTheQuestionBox) {
   };
   const std::optional<POINT> category = mark("c0"), member = mark("acc:5");
   ASSERT_TRUE(category && member);
-  const size_t scripts = state().model.templates.size();
+  const size_t scripts = on_panel([&] { return state().model.templates.size(); });
   EXPECT_EQ(press_and_answer(*category, IDNO), L"确定删除分类「分类0」及其中 3 条话术？\n\n此操作不可撤销。");
-  EXPECT_EQ(state().model.sub_cats.size(), 2u) << "No changes nothing";
-  EXPECT_EQ(state().model.templates.size(), scripts);
+  EXPECT_EQ(on_panel([&] { return state().model.sub_cats.size(); }), 2u) << "No changes nothing";
+  EXPECT_EQ(on_panel([&] { return state().model.templates.size(); }), scripts);
   EXPECT_TRUE(server_calls().empty());
   EXPECT_FALSE(press_and_answer(*category, IDYES).empty());
-  EXPECT_EQ(state().model.sub_cats.size(), 1u);
-  EXPECT_EQ(state().model.templates.size(), 0u) << "its scripts went with it";
+  EXPECT_EQ(on_panel([&] { return state().model.sub_cats.size(); }), 1u);
+  EXPECT_EQ(on_panel([&] { return state().model.templates.size(); }), 0u) << "its scripts went with it";
   EXPECT_EQ(server_calls(), std::vector<std::string>{"delete_category(100)"});
 
   paint();
@@ -589,22 +603,26 @@ TEST_F(PanelDialogs, DeletionsWaitForTheAnswerOfTheQuestionBox) {
   ASSERT_TRUE(member_now);
   EXPECT_EQ(press_and_answer(*member_now, IDYES), L"确定删除该子账号？\n\n（不退款，工号不回收）");
   EXPECT_EQ(server_calls(), (std::vector<std::string>{"delete_category(100)", "delete_member(5)"}));
-  EXPECT_EQ(state().sub_accounts.size(), 1u) << "shown until the next account refresh";
-  state().account.reset();
-  state().sub_accounts.clear();
+  EXPECT_EQ(on_panel([&] { return state().sub_accounts.size(); }), 1u) << "shown until the next account refresh";
+  on_panel([&] {
+    state().account.reset();
+    state().sub_accounts.clear();
+  });
 }
 
 TEST_F(PanelDialogs, ASubmitWithAnEditStillOpenUsesTheTypedTexts) {
   sync();
-  state().account = panel::AccountInfo{"13800138000", "店长", "owner", true};
-  state().sub_accounts.clear();
-  state().manage_open = true;
+  on_panel([&] {
+    state().account = panel::AccountInfo{"13800138000", "店长", "owner", true};
+    state().sub_accounts.clear();
+    state().manage_open = true;
+  });
   paint();
   const std::optional<POINT> add = centre_of(
       [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::AddSubAccount; });
   ASSERT_TRUE(add) << "the owner's page offers a new member";
   press(*add);
-  ASSERT_EQ(state().dialog.kind, panel::DialogKind::NewSubAccount);
+  ASSERT_EQ(on_panel([&] { return state().dialog.kind; }), panel::DialogKind::NewSubAccount);
   const std::optional<POINT> name = field("sa_name0"), password = field("sa_pwd0");
   const std::optional<POINT> create = centre_of(
       [](const panel::PanelAction& a) { return a.kind == panel::ActionKind::SubmitDialog; });
@@ -616,20 +634,20 @@ TEST_F(PanelDialogs, ASubmitWithAnEditStillOpenUsesTheTypedTexts) {
   type(single(), L"abc");
   // The last characters reach the edit but not the form, as if their change notes were still to
   // come: only a commit before the submit reads them brings them in.
-  state().suppress_edit_change = true;
+  on_panel([&] { state().suppress_edit_change = true; });
   type(single(), L"123");
-  state().suppress_edit_change = false;
-  ASSERT_EQ(state().form["sa_pwd0"], "abc");
+  on_panel([&] { state().suppress_edit_change = false; });
+  ASSERT_EQ(on_panel([&] { return state().form["sa_pwd0"]; }), "abc");
   ASSERT_TRUE(shown(single())) << "the password's edit is still open";
   press(*create);
   EXPECT_EQ(server_calls(), std::vector<std::string>{"create_member(小李, abc123)"});
-  EXPECT_EQ(state().form["sa_name0"], "小李");
-  EXPECT_EQ(state().form["sa_pwd0"], "abc123");
-  EXPECT_EQ(state().dialog.kind, panel::DialogKind::None);
+  EXPECT_EQ(on_panel([&] { return state().form["sa_name0"]; }), "小李");
+  EXPECT_EQ(on_panel([&] { return state().form["sa_pwd0"]; }), "abc123");
+  EXPECT_EQ(on_panel([&] { return state().dialog.kind; }), panel::DialogKind::None);
   EXPECT_FALSE(shown(single()));
   EXPECT_FALSE(shown(multi()));
-  EXPECT_FALSE(state().focused_field);
-  state().account.reset();
+  EXPECT_FALSE(on_panel([&] { return state().focused_field; }));
+  on_panel([&] { state().account.reset(); });
 }
 
 // The dialogs with the routines that save a reply and create a category recorded as well.
@@ -660,8 +678,12 @@ struct PanelDialogKeys : PanelDialogs {
   }
   void open_manage_page() {
     sync();
-    state().manage_open = true;
+    on_panel([&] { state().manage_open = true; });
     paint();
+  }
+  panel::DialogKind dialog_kind() {
+    sync();
+    return on_panel([&] { return state().dialog.kind; });
   }
 };
 
@@ -669,11 +691,14 @@ TEST_F(PanelDialogKeys, EveryDialogOpensReadyForTypingAndEnterInAOneLineFieldCon
   using K = panel::ActionKind;
   categories(1);
   sync();
-  state().model.group_key = "group_work";
-  state().model.templates[0].subCat = "c0";
-  library::refilter_templates(state().model);
-  state().account = panel::AccountInfo{"13800138000", "店长", "owner", true};
-  state().sub_accounts.clear();
+  on_panel([&] {
+    panel::PanelState& s = state();
+    s.model.group_key = "group_work";
+    s.model.templates[0].subCat = "c0";
+    library::refilter_templates(s.model);
+    s.account = panel::AccountInfo{"13800138000", "店长", "owner", true};
+    s.sub_accounts.clear();
+  });
   paint();
   struct Case {
     const char* name;
@@ -707,8 +732,8 @@ TEST_F(PanelDialogKeys, EveryDialogOpensReadyForTypingAndEnterInAOneLineFieldCon
          type(multi(), L"第一行");
          key(multi(), VK_RETURN);
          type(multi(), L"第二行");
-         EXPECT_EQ(state().dialog.kind, panel::DialogKind::ScriptEditor) << "still open";
-         EXPECT_EQ(state().form["dlg_content"], "第一行\n第二行");
+         EXPECT_EQ(dialog_kind(), panel::DialogKind::ScriptEditor) << "still open";
+         EXPECT_EQ(on_panel([&] { return state().form["dlg_content"]; }), "第一行\n第二行");
          press(*field("dlg_title"));
        },
        "save_reply(new, 新话术, 第一行\n第二行, 100)"},
@@ -732,8 +757,9 @@ TEST_F(PanelDialogKeys, EveryDialogOpensReadyForTypingAndEnterInAOneLineFieldCon
     }
     c.open();
     paint();
-    ASSERT_EQ(state().dialog.kind, c.kind);
-    ASSERT_EQ(state().focused_field, std::optional<std::string>(c.first)) << "the first text field is being edited";
+    ASSERT_EQ(dialog_kind(), c.kind);
+    ASSERT_EQ(on_panel([&] { return state().focused_field; }), std::optional<std::string>(c.first))
+        << "the first text field is being edited";
     EXPECT_TRUE(shown(single()));
     EXPECT_EQ(keys_go_to(), single()) << "its edit has the keys";
     type(single(), c.typed);
@@ -741,11 +767,11 @@ TEST_F(PanelDialogKeys, EveryDialogOpensReadyForTypingAndEnterInAOneLineFieldCon
     EXPECT_TRUE(server_calls().empty()) << "nothing sent before Enter";
     key(single(), VK_RETURN);
     EXPECT_EQ(server_calls(), std::vector<std::string>{c.sent});
-    EXPECT_EQ(state().dialog.kind, panel::DialogKind::None) << "confirmed and closed";
+    EXPECT_EQ(dialog_kind(), panel::DialogKind::None) << "confirmed and closed";
     EXPECT_FALSE(shown(single()));
     EXPECT_NE(keys_go_to(), single());
     sync();
-    state().manage_open = false;
+    on_panel([&] { state().manage_open = false; });
     paint();
   }
   EXPECT_TRUE(testing_support::save_window_picture(panel, testing_support::artifact_path("panel-input-dialog-typed.png")));
@@ -761,12 +787,12 @@ TEST_F(PanelDialogKeys, EveryDialogOpensReadyForTypingAndEnterInAOneLineFieldCon
   ASSERT_EQ(keys_go_to(), single());
   key(single(), VK_RETURN);
   EXPECT_EQ(toast(), "请填写分类名称");
-  EXPECT_EQ(state().dialog.kind, panel::DialogKind::CategoryEditor);
+  EXPECT_EQ(dialog_kind(), panel::DialogKind::CategoryEditor);
   EXPECT_EQ(keys_go_to(), single());
   key(single(), VK_ESCAPE);
-  EXPECT_EQ(state().dialog.kind, panel::DialogKind::None);
+  EXPECT_EQ(dialog_kind(), panel::DialogKind::None);
   EXPECT_TRUE(server_calls().empty()) << "neither the refused Enter nor Esc sent anything";
-  state().account.reset();
+  on_panel([&] { state().account.reset(); });
 }
 
 }  // namespace

@@ -55,12 +55,16 @@ struct PanelMenu : panel_window_test::PanelWindowTest {
   // A library whose replies are `ids` of the fixture's three (srv_1 … srv_3), in that order,
   // posted from a worker's thread; returns once the panel has written it.
   void reload_while_open(const std::vector<std::string>& ids) {
-    library::LibraryLists lists;
-    for (const std::string& id : ids)
-      for (const panel::ReplyTemplate& t : state().model.templates)
-        if (t.id == id) lists.templates.push_back(t);
-    lists.sub_cats = state().model.sub_cats;
-    lists.groups = state().model.groups;
+    // Read on the panel's thread, which waits in the menu's loop.
+    const library::LibraryLists lists = on_panel([&] {
+      library::LibraryLists l;
+      for (const std::string& id : ids)
+        for (const panel::ReplyTemplate& t : state().model.templates)
+          if (t.id == id) l.templates.push_back(t);
+      l.sub_cats = state().model.sub_cats;
+      l.groups = state().model.groups;
+      return l;
+    });
     const int before = g_saves.load();
     std::thread([&] {
       panel::post_to_panel({library::PanelMsg::Reload{lists, library::next_pull_number()}, library::session_number()});
@@ -68,9 +72,11 @@ struct PanelMenu : panel_window_test::PanelWindowTest {
     ASSERT_TRUE(wait_until([&] { return g_saves.load() > before; })) << "the library was applied under the menu";
   }
   bool favourite(const std::string& id) {
-    for (const panel::ReplyTemplate& t : state().model.templates)
-      if (t.id == id) return t.fav;
-    return false;
+    return on_panel([&] {
+      for (const panel::ReplyTemplate& t : state().model.templates)
+        if (t.id == id) return t.fav;
+      return false;
+    });
   }
 };
 
@@ -105,7 +111,7 @@ TEST_F(PanelMenu, ARowsMenuMarksItsReplyAFavourite) {
 TEST_F(PanelMenu, EscClosesTheMenuWithoutAnActionOrAPaint) {
   const std::optional<POINT> row0 = centre_of(ActionKind::SelectRow, 0);
   ASSERT_TRUE(row0);
-  state().model.selected = 2;
+  on_panel([&] { state().model.selected = 2; });
   g_panel_proc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(panel, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(counting_proc)));
   HWND menu = right_click(*row0);
@@ -120,8 +126,8 @@ TEST_F(PanelMenu, EscClosesTheMenuWithoutAnActionOrAPaint) {
   EXPECT_EQ(g_paints.load(), paints) << "a dismissed menu repaints nothing";
   EXPECT_EQ(g_saves.load(), saves);
   EXPECT_FALSE(favourite("srv_1"));
-  EXPECT_EQ(state().dialog.kind, panel::DialogKind::None);
-  EXPECT_EQ(state().model.selected, 2) << "the right click selected nothing";
+  EXPECT_EQ(on_panel([&] { return state().dialog.kind; }), panel::DialogKind::None);
+  EXPECT_EQ(on_panel([&] { return state().model.selected; }), 2) << "the right click selected nothing";
 
   // A chosen entry, by contrast, is painted before the panel reads its next message.
   menu = right_click(*row0);
@@ -189,17 +195,17 @@ TEST_F(PanelMenu, NewReplyFromAChipOrTheBlankAreaAndTheBlankMenuOverAnOverlay) {
     EXPECT_EQ(popup_menu_entries(menu), c.entries);
     ASSERT_TRUE(choose_popup_entry(menu, "＋ 新建话术"));
     closed();
-    EXPECT_EQ(state().dialog.kind, panel::DialogKind::ScriptEditor);
-    EXPECT_FALSE(state().dialog.id) << "a new reply";
-    EXPECT_EQ(state().form["dlg_sub"], "c1") << "preset from the group shown, not from the chip";
-    state().dialog = {};
+    EXPECT_EQ(on_panel([&] { return state().dialog.kind; }), panel::DialogKind::ScriptEditor);
+    EXPECT_FALSE(on_panel([&] { return state().dialog.id; })) << "a new reply";
+    EXPECT_EQ(on_panel([&] { return state().form["dlg_sub"]; }), "c1") << "preset from the group shown, not from the chip";
+    on_panel([&] { state().dialog = {}; });
     paint();
   }
 
   // Over the management page a row's place gives the blank menu.
   const std::optional<POINT> row0 = centre_of(ActionKind::SelectRow, 0);
   ASSERT_TRUE(row0);
-  state().manage_open = true;
+  on_panel([&] { state().manage_open = true; });
   paint();
   HWND menu = right_click(*row0);
   ASSERT_NE(menu, nullptr);

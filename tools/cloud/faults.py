@@ -1,5 +1,5 @@
-# Faults a test arms through the test channel: for one path (or every path) and optionally one
-# method, the next N requests (or all until cleared) are held until the test releases them,
+# Faults a test arms through the test channel: for one path (or every path), optionally one
+# method and query parameters of given values, the next N requests (or all until cleared) are held until the test releases them,
 # delayed, answered with a chosen status or body or with a value nested too deep for any client,
 # cut off half-way, stalled half-way, or dropped without an answer.
 import itertools
@@ -8,7 +8,7 @@ import threading
 
 from common import bad_request, require_object
 
-_FIELDS = ("path", "method", "status", "json", "body", "content_type", "delay_ms", "drop",
+_FIELDS = ("path", "method", "query", "status", "json", "body", "content_type", "delay_ms", "drop",
            "truncate", "stall_ms", "times", "hold", "deep", "deep_kind")
 
 # Deeper than this the answer would only cost the stand-in memory: clients refuse far less.
@@ -74,21 +74,29 @@ class FaultBoard:
         fault["delay_ms"] = delay
         fault["stall_ms"] = stall
         fault["method"] = fault["method"].upper() if isinstance(fault["method"], str) else None
+        query = fault["query"]
+        if query is not None and (not isinstance(query, dict)
+                                  or not all(isinstance(v, str) for v in query.values())):
+            raise bad_request("query 必须是参数名到文本的对象")
         with self._lock:
             fault["id"] = next(self._ids)
             fault["hits"] = 0
             self._faults.append(fault)
         return dict(fault)
 
-    def take(self, method, path):
+    def take(self, method, path, query=None):
         """The first armed fault that matches, counted as used once; None when none matches.
-        A preflight (OPTIONS) is only hit by a fault that names that method."""
+        A preflight (OPTIONS) is only hit by a fault that names that method; a fault naming
+        query parameters only by a request that carries each of them with that value."""
+        query = query or {}
         with self._lock:
             for fault in self._faults:
                 wanted = fault["method"]
                 if wanted is None and method == "OPTIONS" or wanted and wanted != method:
                     continue
                 if not path_matches(fault["path"], path):
+                    continue
+                if any(query.get(k) != v for k, v in (fault["query"] or {}).items()):
                     continue
                 fault["hits"] += 1
                 if fault["times"] is not None:

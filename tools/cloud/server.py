@@ -239,7 +239,7 @@ class Handler(BaseHTTPRequestHandler):
             return
 
         entry = self.app.note_request(req)
-        fault = self.app.faults.take(req.method, req.path)
+        fault = self.app.faults.take(req.method, req.path, req.query)
         if fault is not None:
             if fault["hold"]:
                 self.app.faults.hold(fault, req.method, req.path)

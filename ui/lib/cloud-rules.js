@@ -1,7 +1,7 @@
 // How the page reads the cloud server's answers: the text of a rejected session, what a write,
 // a page of replies, the category list, the version and the session check answered, how many
-// reply pages a pull may ask for, and the site's root address. Answers come in as status and
-// body text; nothing here sends a request.
+// reply pages a pull may ask for and whether its pages make the whole library, and the site's
+// root address. Answers come in as status and body text; nothing here sends a request.
 import { serverId } from './ids.js';
 import { DEFAULT_SITE } from './site.js';
 
@@ -84,7 +84,21 @@ export function writeAnswer(status, text, { strict = true, needId = false } = {}
   return { ok: true, data: obj.data === undefined ? null : obj.data };
 }
 
+// Whether one reply from a page can be taken: an object with a server id whose title and
+// content are texts where it sends them. An absent title is the server's untitled reply; a null
+// one, or any other value, is a record this client cannot read.
+export function readableReply(item) {
+  if (!isRecord(item) || serverId(item.id) === null) return false;
+  return ['title', 'content'].every((k) => item[k] === undefined || typeof item[k] === 'string');
+}
+
+export const malformedPageText = (status) => '拉取话术失败：响应格式不正确（' + status + '）';
+export const unreadableRepliesText = (n) => '拉取话术失败：有 ' + n + ' 条话术无法读取';
+
 // One page of GET /replies: { ok: true, list, total } or { ok: false, text, status?, code? }.
+// Only an envelope of code 0 whose data holds a list and a whole, non-negative total is a page;
+// anything else fails the pull as a server error does, and so does a page holding a reply that
+// cannot be read: a library with a hole in it is never taken for the server's.
 export function replyPageAnswer(status, text) {
   if (status === 401) {
     const body = parseBody(text);
@@ -95,10 +109,29 @@ export function replyPageAnswer(status, text) {
   const body = parseBody(text);
   if (body === undefined) return { ok: false, text: '拉取话术失败：响应不是 JSON（' + status + '）', status };
   if (!isRecord(body) || body.code !== 0) return { ok: false, text: message(body) || '拉取话术失败', status };
-  const data = isRecord(body.data) ? body.data : {};
-  const list = Array.isArray(data.list) ? data.list : [];
-  const total = Number.isFinite(data.total) ? data.total : 0;
-  return { ok: true, list, total };
+  const data = body.data;
+  if (!isRecord(data) || !Array.isArray(data.list) || !Number.isSafeInteger(data.total) || data.total < 0) {
+    return { ok: false, text: malformedPageText(status), status };
+  }
+  const unreadable = data.list.filter((item) => !readableReply(item)).length;
+  if (unreadable > 0) return { ok: false, text: unreadableRepliesText(unreadable), status };
+  return { ok: true, list: data.list, total: data.total };
+}
+
+export const shiftedText = '云端话术在同步期间有变动，本次未应用';
+export const incompleteText = (got, total) => '拉取话术不完整：收到 ' + got + ' 条，云端共 ' + total + ' 条';
+
+// The pages of one pull (their answers in page order) as the whole library: { ok: true, list }
+// only when every page counts the same total and together they hold exactly that many replies.
+// Pages that disagree, or more replies than the total, mean the library changed between two
+// page reads; fewer mean pages went missing. Either way { ok: false, text, retry: true }: what
+// was read is a mix or a part of the library, to be read again, never taken.
+export function wholeLibrary(pages) {
+  const list = pages.flatMap((p) => p.list);
+  const total = pages.length > 0 ? pages[0].total : 0;
+  if (pages.some((p) => p.total !== total) || list.length > total) return { ok: false, text: shiftedText, retry: true };
+  if (list.length < total) return { ok: false, text: incompleteText(list.length, total), retry: true };
+  return { ok: true, list };
 }
 
 // GET /categories: { ok: true, list } or { ok: false, text }. An empty list is only ever the

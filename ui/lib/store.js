@@ -1,7 +1,8 @@
 // The page's library store: the library in memory, its page cache and the data file behind
-// ports, the start-up choice between them, the delayed and immediate writes, and the end of
-// writing once the session is being ended. The ports are the page's (page storage, shell
-// commands, timers); tests hand in their own.
+// ports, the start-up choice between them, the delayed and immediate writes with the notices of
+// failed ones, and the end of writing once the session is being ended. The ports are the page's
+// (page storage, shell commands, timers, the toast); tests hand in their own.
+import { createDocumentText } from './doc-text.js';
 import { newDeviceId, uid as makeUid } from './ids.js';
 import {
   DEFAULT_GROUPS, addTombstone as tombstone, buildDocument, chooseDocument, cleanDocument, defaultGroup,
@@ -22,6 +23,7 @@ export const SAVE_DELAY_MS = 250;
 //   auth() -> Promise<get_auth's answer | null>,
 //   setTimer(fn, ms) -> handle, clearTimer(handle),
 //   log(line)   (the developer console),
+//   notify(text)   (the user: the toast),
 // }
 const knownOwner = (owner) => !!owner && (owner.phone !== '' || owner.account_code !== '');
 
@@ -32,6 +34,26 @@ export function withOwner(text, owner) {
   if (owner === undefined) return text;
   const members = text === '{}' ? '' : text.slice(1, -1) + ',';
   return '{' + members + '"owner":' + JSON.stringify(owner) + '}';
+}
+
+// What the page tells the user about its file writes: the first failure of a run, with the reason
+// in plain words where it is a known one, and the first write that works after it. The reasons
+// are the system's words, in the system's language.
+export const SAVE_TEXT = Object.freeze({
+  failed: (reason) => '本地保存失败：' + reason + '，改动暂未写入文件',
+  works: '本地保存已恢复，改动已写入文件',
+});
+const KNOWN_REASONS = [
+  [/disk full|not enough space|磁盘已满|磁盘空间不足/i, '磁盘已满'],
+  [/access (is )?denied|拒绝访问/i, '数据文件夹拒绝写入'],
+];
+const STEP_PREFIX = /^(写入临时文件失败|替换数据文件失败): /;
+const CLOSING_STOP = /[.。\s]+$/;
+
+export function saveFailureText(error) {
+  const text = typeof error === 'string' ? error : String((error && error.message) || error);
+  const known = KNOWN_REASONS.find(([pattern]) => pattern.test(text));
+  return SAVE_TEXT.failed(known ? known[1] : text.replace(STEP_PREFIX, '').replace(CLOSING_STOP, ''));
 }
 
 export function createStore(ports) {
@@ -46,6 +68,7 @@ export function createStore(ports) {
   let latest = null;  // the text of the newest save or flush
   let retired = false;
   let loaded = false;  // the library in memory is the one loading chose (or seeded)
+  let fileFailing = false;  // the last file write failed; the user has been told
 
   const now = () => ports.now();
 
@@ -69,9 +92,13 @@ export function createStore(ports) {
     if (!ports.file.available()) return false;
     try {
       await ports.file.write(text);
+      if (fileFailing) ports.notify(SAVE_TEXT.works);
+      fileFailing = false;
       return true;
-    } catch {
+    } catch (e) {
       ports.log('[storage] 写文件失败，仅保留缓存');
+      if (!fileFailing) ports.notify(saveFailureText(e));
+      fileFailing = true;
       return false;
     }
   }
@@ -85,9 +112,13 @@ export function createStore(ports) {
     return buildDocument(store.data, { now: now(), deviceId: deviceId() });
   }
 
+  // The text of the document as it is now; the records that did not change keep their texts.
+  const documentText = createDocumentText();
+  const docText = () => documentText(buildDoc());
+
   function saveData() {
     if (retired) return;
-    const text = JSON.stringify(buildDoc());
+    const text = docText();
     latest = text;
     writeCache(text);
     cancelPending();
@@ -104,7 +135,7 @@ export function createStore(ports) {
   async function flushData() {
     cancelPending();
     if (retired) return false;
-    const text = JSON.stringify(buildDoc());
+    const text = docText();
     latest = text;
     const written = await writeFile(text);
     const cacheIfLatest = () => { if (!retired && latest === text) writeCache(text); };
@@ -118,7 +149,7 @@ export function createStore(ports) {
     if (pending === null) return;
     cancelPending();
     if (retired) return;
-    writeFile(JSON.stringify(buildDoc()));
+    writeFile(docText());
   }
 
   // From here on nothing reaches the file or the cache: the session is being ended, and the

@@ -1,8 +1,9 @@
 // The library as a mirror of the account's cloud library: the mapping of the server's lists onto
 // a new library that keeps the user's favourite marks and order, and the sync runner with its
-// two locks, the version baseline, the count of the page's own writes and the sync owed to a
-// request that found the runner busy. The requests, the store and the screen are ports; tests
-// hand in their own.
+// two locks, the version baseline, the count of the page's own writes, the sync owed to a
+// request that found the runner busy, and the rereads of a library that changed while it was
+// read. The requests, the store and the screen are ports; tests hand in their own.
+import { shiftedText } from './cloud-rules.js';
 import { categoryIdOf, replyIdOf, serverId } from './ids.js';
 import { DEFAULT_GROUPS } from './library.js';
 import { keepLocalOrder } from './ordering.js';
@@ -119,12 +120,22 @@ export function mirrorLibrary(current, replies, cats, { dropLocal = false } = {}
   return ordered;
 }
 
+// How many times one sync reads the library before it gives up on a library that keeps
+// changing under it.
+export const SYNC_READS = 3;
+
+// Whether the library's version moved between two reads; a read that failed tells nothing.
+export function versionMoved(before, after) {
+  return typeof before === 'string' && typeof after === 'string' && before !== after;
+}
+
 export const SYNC_TEXT = Object.freeze({
   bulkSkip: '[cloud] 批量操作进行中，跳过同步',
   busySkip: '[cloud] 上一次同步未完成，跳过（下轮轮询会补）',
   failedLine: '[cloud] 同步失败',
   failedToast: (text) => '云端同步失败：' + text,
   pollToast: '话术已在其他设备更新，已自动同步',
+  shifted: shiftedText,
   startToast: (n) => '已从云端同步话术：共 ' + n + ' 条',
   unchangedLine: (n) => '[cloud] 同步完成，数据无变化（不重渲染）共 ' + n + ' 条',
 });
@@ -161,15 +172,28 @@ export function createSync(ports) {
     s.owed = s.owed === null ? kind : louder(s.owed, kind);
   }
 
-  // One pass: the version first, then every reply and category, and the replace, unless an own
-  // write came in meanwhile (the fetched lists may predate it): then nothing is replaced and
-  // the pass gives null, to be run again.
-  async function pass() {
+  // One pass: the version, every reply and category, the version again, and the replace. The
+  // lists are taken only as one state of the server: when the version moved while they were
+  // read, or the reply pages did not make the whole library (the error says `retry`), the pass
+  // replaces nothing and gives { again } while `mayReadAgain`, else fails. An own write that
+  // came in meanwhile (the lists may predate it) replaces nothing either: the pass gives null.
+  async function pass(mayReadAgain) {
     const writesAtStart = s.writes;
     const version = await ports.dataVersion().catch(() => null);
-    const replies = await ports.fetchReplies();
+    let replies;
+    try {
+      replies = await ports.fetchReplies();
+    } catch (e) {
+      if (e && e.retry === true && mayReadAgain) return { again: true };
+      throw e;
+    }
     const cats = await ports.fetchCategories();
+    const after = await ports.dataVersion().catch(() => null);
     if (s.writes !== writesAtStart) return null;
+    if (versionMoved(version, after)) {
+      if (mayReadAgain) return { again: true };
+      throw new Error(SYNC_TEXT.shifted);
+    }
     const before = ports.fingerprint();
     const total = await ports.replace(replies, cats);
     if (version !== null) s.baseline = version;
@@ -178,6 +202,7 @@ export function createSync(ports) {
 
   async function run(kind) {
     s.busy = true;
+    let rereads = 0;  // reads of this sync given up because the library changed under them
     try {
       for (;;) {
         // A pass starting now covers what was owed before it.
@@ -190,13 +215,13 @@ export function createSync(ports) {
         try {
           const auth = await ports.auth();
           if (!auth || auth.loggedIn !== true) return;
-          outcome = await pass();
-          if (outcome) s.failureShown = false;
+          outcome = await pass(rereads < SYNC_READS - 1);
+          if (outcome && !outcome.again) s.failureShown = false;
           if (outcome && outcome.changed) {
             ports.render();
             if (kind === 'poll') ports.toast(SYNC_TEXT.pollToast);
             else if (kind === 'plain') ports.toast(SYNC_TEXT.startToast(outcome.total));
-          } else if (outcome) {
+          } else if (outcome && !outcome.again) {
             ports.log(SYNC_TEXT.unchangedLine(outcome.total));
           }
         } catch (e) {
@@ -212,7 +237,8 @@ export function createSync(ports) {
           }
           ports.log(SYNC_TEXT.failedLine);
         }
-        if (outcome === null) {
+        if (outcome !== null && outcome.again) rereads++;
+        if (outcome === null || outcome.again) {
           // A bulk operation took the lock while this pass ran: the rerun waits for the
           // operation's closing sync, since the server holds only part of its writes.
           if (s.syncing) {
@@ -224,6 +250,7 @@ export function createSync(ports) {
         if (s.owed === null || s.syncing) return;
         kind = s.owed;
         s.owed = null;
+        rereads = 0;
       }
     } finally {
       s.busy = false;

@@ -3,7 +3,8 @@
 // window, and the sync runner wired to the library store. The rules for reading answers live
 // in lib/cloud-rules.js, the sync's in lib/sync.js; this file only sends and hands over.
 import {
-  DEV_API_BASE, TEXT, categoriesAnswer, foretoldPages, namedBase, replyPageAnswer, versionAnswer, wantsNextPage, writeAnswer,
+  DEV_API_BASE, TEXT, categoriesAnswer, foretoldPages, namedBase, replyPageAnswer, versionAnswer, wantsNextPage, wholeLibrary,
+  writeAnswer,
 } from '../lib/cloud-rules.js';
 import { DEFAULT_GROUPS } from '../lib/library.js';
 import { fingerprint } from '../lib/fingerprint.js';
@@ -75,29 +76,34 @@ async function readReplyPage(n) {
 // The first page says the total; the pages it foretells are asked for side by side (the engine
 // keeps a few connections to the server at a time) and taken in order as if read one by one:
 // the pull ends, or fails with a page's own error, where reading them in turn would have. A
-// list that grew meanwhile is read on page by page.
+// list that grew meanwhile is read on page by page. The pages read must then make the whole
+// library; when they do not, the error says the pull may be tried again.
 async function fetchReplies() {
   if (!cloud.token) return null;
-  const list = [];
-  let n = 1;
+  const pages = [];
+  let collected = 0;
   const take = (a) => {
     if (!a.ok) throw failure(a.text, { status: a.status, code: a.code });
-    list.push(...a.list);
-    return wantsNextPage({ collected: list.length, total: a.total, pageLength: a.list.length, pagesRead: n });
+    pages.push(a);
+    collected += a.list.length;
+    return wantsNextPage({ collected, total: a.total, pageLength: a.list.length, pagesRead: pages.length });
   };
-  const first = await readReplyPage(n);
-  if (!take(first)) return list;
+  const whole = () => {
+    const w = wholeLibrary(pages);
+    if (!w.ok) throw failure(w.text, { retry: true });
+    return w.list;
+  };
+  const first = await readReplyPage(1);
+  if (!take(first)) return whole();
   const ahead = foretoldPages(first.total).map((page) => readReplyPage(page).then(
     (a) => ({ a }), (error) => ({ error })));
   for (const next of ahead) {
-    n++;
     const { a, error } = await next;
     if (error) throw error;
-    if (!take(a)) return list;
+    if (!take(a)) return whole();
   }
   for (;;) {
-    n++;
-    if (!take(await readReplyPage(n))) return list;
+    if (!take(await readReplyPage(pages.length + 1))) return whole();
   }
 }
 

@@ -1,7 +1,8 @@
-// The page's one library store, wired to page storage and the shell's storage commands, with
-// the write on unload and the end of writing when the page ends the session.
+// The page's one library store, wired to page storage, the shell's storage commands and the
+// toast, with the write on unload and the end of writing when the page ends the session.
 import { createStore } from '../lib/store.js';
 import { inShell, invoke } from './shell.js';
+import { showToast } from './toast.js';
 
 function pageStorage() {
   return {
@@ -23,6 +24,7 @@ export const store = createStore({
   setTimer: (fn, ms) => setTimeout(fn, ms),
   clearTimer: (handle) => clearTimeout(handle),
   log: (line) => console.warn(line),
+  notify: showToast,
 });
 
 window.addEventListener('pagehide', () => store.unloadWrite());

@@ -50,18 +50,25 @@ export function freePort() {
   });
 }
 
+// A stand-in for a browser engine that the app-window opener starts: it appends its arguments to
+// the file VEL_RECORD_ARGS names.
+const recordArgs = path.join(root, 'tests/wine/helpers/record-args');
+
 // `env`: extra environment; `cloud`: the cloud stand-in the program talks to; `pagePort`: where
 // the program serves its pages (VELMARINTH_PAGE_PORT); `keepSession`: start with the session
-// file the last run left.
-export function startProgram(env = {}, { cloud = null, pagePort = null, keepSession = false } = {}) {
+// file the last run left; `appWindows`: each page goes to a program the app-window opener starts,
+// as `scripts/run` has it, instead of a line the program itself records.
+export function startProgram(env = {}, { cloud = null, pagePort = null, keepSession = false, appWindows = false } = {}) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'velmarinth-e2e-'));
   const pagesFile = path.join(dir, 'pages.txt');
+  const argsFile = path.join(dir, 'app-args.txt');
   const urlLog = path.join(dir, 'opened-urls.txt');
   if (!keepSession) fs.rmSync(path.join(appDataFolder(), 'auth.json'), { force: true });
   const child = spawn(process.env.VEL_WINE64 || '/usr/lib/wine/wine64', [programExe], {
     env: {
       ...process.env,
-      VELMARINTH_PAGE_OPENER: 'record:' + toWindowsPath(pagesFile),
+      VELMARINTH_PAGE_OPENER: appWindows ? 'app:' + toWindowsPath(recordArgs) : 'record:' + toWindowsPath(pagesFile),
+      VEL_RECORD_ARGS: argsFile,
       VELMARINTH_URL_LOG: urlLog,
       VELMARINTH_BROWSER: '',
       ...(cloud ? { VELMARINTH_API: cloud.base } : {}),
@@ -81,6 +88,11 @@ export function startProgram(env = {}, { cloud = null, pagePort = null, keepSess
     openedUrls: () => (fs.existsSync(urlLog) ? fs.readFileSync(urlLog, 'utf8').split('\n').filter(Boolean) : []),
     // Every address recorded for window `label`, oldest first (a rebuilt window gets a new one).
     pageUrls(label) {
+      if (appWindows) {
+        if (!fs.existsSync(argsFile)) return [];
+        return fs.readFileSync(argsFile, 'utf8').split('\n').filter((l) => l.startsWith('--app=')).map((l) => l.slice('--app='.length))
+          .filter((url) => new URL(url).pathname.endsWith('/' + label + '.html'));
+      }
       if (!fs.existsSync(pagesFile)) return [];
       return fs.readFileSync(pagesFile, 'utf8').split('\n').filter((l) => l.startsWith(label + '\t')).map((l) => l.slice(label.length + 1));
     },

@@ -1,9 +1,11 @@
-// Reading the cloud server's answers: the text of a rejected session, writes, reply pages, the
-// category list, the version, the session check, the paging bound and the site's root.
+// Reading the cloud server's answers: the text of a rejected session, writes, reply pages and
+// whether a pull's pages make the whole library, the category list, the version, the session
+// check, the paging bound and the site's root.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  authFailText, categoriesAnswer, foretoldPages, maxReplyPages, replyPageAnswer, sessionVerdict, versionAnswer, wantsNextPage, webBase, writeAnswer,
+  authFailText, categoriesAnswer, foretoldPages, maxReplyPages, replyPageAnswer, sessionVerdict, versionAnswer, wantsNextPage, webBase, wholeLibrary,
+  writeAnswer,
 } from '../../../ui/lib/cloud-rules.js';
 
 const j = (v) => JSON.stringify(v);
@@ -46,11 +48,26 @@ test('a write succeeds only with a JSON envelope of code 0', () => {
   for (const [name, status, text, opts, want] of cases) assert.deepEqual(writeAnswer(status, text, opts), want, name);
 });
 
-test('reads of the library: reply pages, categories, version', () => {
+test('reads of the library: reply pages, whether they make the whole library, categories, version', () => {
   const page = (list, total) => j({ code: 0, data: { list, total, page: 1, page_size: 100 } });
+  const malformed = { ok: false, text: '拉取话术失败：响应格式不正确（200）', status: 200 };
+  const unreadable = (n) => ({ ok: false, text: '拉取话术失败：有 ' + n + ' 条话术无法读取', status: 200 });
   const replies = [
     ['a page', 200, page([{ id: 1 }], 1), { ok: true, list: [{ id: 1 }], total: 1 }],
-    ['no total', 200, j({ code: 0, data: { list: [] } }), { ok: true, list: [], total: 0 }],
+    ['an empty page short of its total is still a page', 200, page([], 250), { ok: true, list: [], total: 250 }],
+    ['untitled, empty title and content, no category', 200, page([{ id: 2 }, { id: 3, title: '', content: '', category_id: null }], 2),
+      { ok: true, list: [{ id: 2 }, { id: 3, title: '', content: '', category_id: null }], total: 2 }],
+    ['no total', 200, j({ code: 0, data: { list: [] } }), malformed],
+    ['list and total of the wrong kind', 200, page('x', 'y'), malformed],
+    ['a total as text', 200, page([], '250'), malformed],
+    ['a fractional total', 200, page([], 2.5), malformed],
+    ['a negative total', 200, page([], -1), malformed],
+    ['no list', 200, j({ code: 0, data: { total: 3 } }), malformed],
+    ['no data', 200, j({ code: 0 }), malformed],
+    ['data as a list', 200, j({ code: 0, data: [{ id: 1 }] }), malformed],
+    ['items that cannot be read', 200, page([{ id: 'zz' }, null, 5, { id: 7, title: null }, { id: 8, title: '好' }], 250), unreadable(4)],
+    ['an id that is no server id', 200, page([{ id: 0 }, { id: 1.5 }, { id: -3 }, {}], 4), unreadable(4)],
+    ['a title or content that is no text', 200, page([{ id: 1, title: 5 }, { id: 2, content: null }, { id: 3, content: {} }], 3), unreadable(3)],
     ['401', 401, j({ code: 40101 }), { ok: false, text: '该账号已在另一台设备登录，请重新登录', status: 401, code: 40101 }],
     ['500', 500, j({ code: 50000, message: 'x' }), { ok: false, text: '拉取话术失败（500）', status: 500 }],
     ['HTML 200', 200, HTML, { ok: false, text: '拉取话术失败：响应不是 JSON（200）', status: 200 }],
@@ -58,6 +75,23 @@ test('reads of the library: reply pages, categories, version', () => {
     ['code, no message', 200, j({ code: 3 }), { ok: false, text: '拉取话术失败', status: 200 }],
   ];
   for (const [name, status, text, want] of replies) assert.deepEqual(replyPageAnswer(status, text), want, 'replies: ' + name);
+
+  // The pages of one pull, as the whole library or a pull to read again.
+  const p = (ids, total) => ({ list: ids.map((id) => ({ id })), total });
+  const range = (from, n) => Array.from({ length: n }, (_, i) => from + i);
+  const shifted = { ok: false, text: '云端话术在同步期间有变动，本次未应用', retry: true };
+  const wholes = [
+    ['three pages of 250', [p(range(1, 100), 250), p(range(101, 100), 250), p(range(201, 50), 250)], { ok: true, n: 250 }],
+    ['an empty library', [p([], 0)], { ok: true, n: 0 }],
+    ['an empty page 2 of 250', [p(range(1, 100), 250), p([], 250)],
+      { ok: false, text: '拉取话术不完整：收到 100 条，云端共 250 条', retry: true }],
+    ['ten deleted between two page reads', [p(range(1, 100), 250), p(range(111, 100), 240), p(range(211, 40), 240)], shifted],
+    ['more than the total', [p(range(1, 100), 150), p(range(101, 100), 150)], shifted],
+  ];
+  for (const [name, pages, want] of wholes) {
+    const got = wholeLibrary(pages);
+    assert.deepEqual(got.ok ? { ok: true, n: got.list.length } : got, want, 'whole library: ' + name);
+  }
 
   const cats = [
     ['list', 200, j({ code: 0, data: [{ id: 1 }] }), true],

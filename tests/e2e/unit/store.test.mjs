@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { CACHE_KEY, DEVICE_KEY, LEGACY_KEY, createStore, withOwner } from '../../../ui/lib/store.js';
+import { CACHE_KEY, DEVICE_KEY, LEGACY_KEY, SAVE_TEXT, createStore, saveFailureText, withOwner } from '../../../ui/lib/store.js';
 
 const USER_A = JSON.stringify({ phone: '13800000001', account_code: '1001', name: 'A' });
 const USER_B = JSON.stringify({ phone: '13800000002', account_code: '1001', name: 'B' });
@@ -16,6 +16,7 @@ function world({ file = null, cache = {}, inShell = true, user = USER_A, auth = 
     file,
     writes: [],
     logs: [],
+    notices: [],
     timers: [],
   };
   w.ports = {
@@ -34,6 +35,7 @@ function world({ file = null, cache = {}, inShell = true, user = USER_A, auth = 
     setTimer: (fn, ms) => { const t = { due: w.time + ms, fn }; w.timers.push(t); return t; },
     clearTimer: (t) => { w.timers = w.timers.filter((x) => x !== t); },
     log: (line) => w.logs.push(line),
+    notify: (text) => w.notices.push(text),
   };
   w.advance = (ms) => {
     const end = w.time + ms;
@@ -250,6 +252,52 @@ test('saving', async (t) => {
     const next = createStore(w.ports);
     assert.equal(await next.loadData(), 'cache');
     assert.equal(next.data.templates[0].title, '只在缓存');
+  });
+
+  await t.test('a run of failing writes is told once, and so is the first write that works after it', async () => {
+    const w = world({ file: doc() });
+    const store = createStore(w.ports);
+    await store.loadData();
+    let refusal = null;
+    const write = w.ports.file.write;
+    w.ports.file.write = async (text) => { if (refusal) throw refusal; return write(text); };
+    const edit = (title) => { store.data.templates[0].title = title; };
+    refusal = '写入临时文件失败: Disk full.';
+    edit('一');
+    assert.equal(await store.flushData(), false);
+    edit('二');
+    store.saveData();
+    w.advance(250);
+    refusal = '替换数据文件失败: Access denied.';
+    assert.equal(await store.flushData(), false);
+    assert.deepEqual(w.notices, [SAVE_TEXT.failed('磁盘已满')], 'one notice for the run, with its first reason');
+    assert.equal(w.onDisk().templates[0].title, '文件里的', 'the file is the last write that was done');
+    refusal = null;
+    edit('三');
+    store.saveData();
+    w.advance(250);
+    assert.equal(w.onDisk().templates[0].title, '三');
+    assert.equal(await store.flushData(), true);
+    assert.deepEqual(w.notices, [SAVE_TEXT.failed('磁盘已满'), SAVE_TEXT.works]);
+    refusal = '请求内容过大（超过 64 MB）';
+    assert.equal(await store.flushData(), false);
+    assert.equal(w.notices.at(-1), SAVE_TEXT.failed('请求内容过大（超过 64 MB）'), 'a new run is told again');
+  });
+
+  await t.test('the reason of a failed write in the notice', () => {
+    const cases = [
+      ['写入临时文件失败: Disk full.', '磁盘已满'],
+      ['写入临时文件失败: 磁盘空间不足。', '磁盘已满'],
+      ['写入临时文件失败: There is not enough space on the disk.', '磁盘已满'],
+      ['写入临时文件失败: Access denied.', '数据文件夹拒绝写入'],
+      ['替换数据文件失败: 拒绝访问。', '数据文件夹拒绝写入'],
+      ['请求内容过大（超过 64 MB）', '请求内容过大（超过 64 MB）'],
+      ['替换数据文件失败: Sharing violation.', 'Sharing violation'],
+      ['替换数据文件失败: 另一个程序正在使用此文件，进程无法访问。', '另一个程序正在使用此文件，进程无法访问'],
+      ['创建数据目录失败: Path not found.', '创建数据目录失败: Path not found'],
+      [new Error('Failed to fetch'), 'Failed to fetch'],
+    ];
+    for (const [error, reason] of cases) assert.equal(saveFailureText(error), SAVE_TEXT.failed(reason), String(error));
   });
 
   await t.test('leaving within 250 ms of an edit still writes it', async () => {

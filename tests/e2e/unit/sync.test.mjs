@@ -3,7 +3,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { fingerprint } from '../../../ui/lib/fingerprint.js';
-import { SYNC_TEXT, createSync, mirrorLibrary } from '../../../ui/lib/sync.js';
+import { SYNC_READS, SYNC_TEXT, createSync, mirrorLibrary, versionMoved } from '../../../ui/lib/sync.js';
 
 const T1 = '2025-06-01T08:00:00.000Z';
 const MS1 = Date.parse(T1);
@@ -137,6 +137,8 @@ function world() {
     server: { v: '1', replies: [{ id: 1, title: 'a' }], cats: [] },
     lib: { subCats: [], templates: [] },
     toasts: [], logs: [], renders: 0, fetches: 0, loggedIn: true, gates: [], fail: null,
+    // Called while the replies are read, with the number of the read: another device's doing.
+    duringRead: null,
   };
   // A fetch that waits until the test opens its gate.
   const gated = async () => {
@@ -151,7 +153,8 @@ function world() {
       w.fetches++;
       const snapshot = structuredClone(w.server.replies);
       await gated();
-      if (w.fail) throw new Error(w.fail);
+      if (w.duringRead) w.duringRead(w.fetches);
+      if (w.fail) throw Object.assign(new Error(w.fail), w.failRetry ? { retry: true } : {});
       return snapshot;
     },
     fetchCategories: async () => structuredClone(w.server.cats),
@@ -306,4 +309,35 @@ test('the last pass\'s failure stays readable for the operation that awaited it'
   w.fail = null;
   await w.sync.request('silent');
   assert.equal(w.sync.lastFailure, null, 'a pass that went through clears it');
+});
+
+test('a library that changed while it was read is read again, a few times at most, never taken', async (t) => {
+  const short = '拉取话术不完整：收到 100 条，云端共 250 条';
+  // [case, set-up of the world, reads, titles after, last toast, baseline after]
+  const cases = [
+    ['another device writes while the replies are read: read again, the newer library taken',
+      (w) => { w.duringRead = (n) => { if (n === 1) w.serverWrite('b'); }; }, 2, ['a', 'b'], SYNC_TEXT.startToast(2), '2'],
+    ['pages short of their total once: read again', (w) => {
+      w.failRetry = true; w.duringRead = (n) => { w.fail = n === 1 ? short : null; };
+    }, 2, ['a'], SYNC_TEXT.startToast(1), '1'],
+    ['a library that changes at every read: given up, nothing replaced',
+      (w) => { w.duringRead = () => w.serverWrite('x'); }, SYNC_READS, [], SYNC_TEXT.failedToast(SYNC_TEXT.shifted), null],
+    ['pages that stay short: given up with their text',
+      (w) => { w.fail = short; w.failRetry = true; }, SYNC_READS, [], SYNC_TEXT.failedToast(short), null],
+    ['a page that cannot be read fails at once', (w) => { w.fail = '拉取话术失败：有 1 条话术无法读取'; }, 1, [],
+      SYNC_TEXT.failedToast('拉取话术失败：有 1 条话术无法读取'), null],
+    ['a version that cannot be read tells nothing: the pages alone decide',
+      (w) => { w.ports.dataVersion = async () => { throw new Error('Failed to fetch'); }; }, 1, ['a'], SYNC_TEXT.startToast(1), null],
+  ];
+  for (const [name, setUp, reads, after, toast, baseline] of cases) {
+    await t.test(name, async () => {
+      const w = world();
+      setUp(w);
+      await w.sync.syncFromCloud();
+      assert.deepEqual([w.fetches, titles(w), w.toasts.at(-1), w.sync.baseline], [reads, after, toast, baseline]);
+      assert.equal(w.sync.busy, false);
+    });
+  }
+  assert.deepEqual([['1', '2'], ['1', '1'], [null, '2'], ['1', null], [undefined, '1']].map(([a, b]) => versionMoved(a, b)),
+    [true, false, false, false, false]);
 });

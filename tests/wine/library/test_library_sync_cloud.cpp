@@ -1,6 +1,7 @@
 // The panel's pull, refresh, resync and team-member workers against the local cloud: what they
-// send, what they post, when the resyncs ask, and that stale, failed and logged-out answers
-// leave the lists, the account and the data file as they were.
+// send, what they post, when the resyncs ask, that stale, failed and logged-out answers leave
+// the lists, the account and the data file as they were, and that bad or shifted reply pages
+// never leave a part of the library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,8 +122,11 @@ TEST_F(LibrarySync, EveryFailedRequestFailsThePull) {
       {"the categories answer an HTML page", {{{"path", "/categories"}, {"body", "<html>x</html>"}, {"times", 1}}}, "请求失败"},
       {"the categories' connection drops", {{{"path", "/categories"}, {"drop", true}, {"times", 1}}}, "请求失败："},
       {"page 2 fails behind a page 1 that passes",
-       {{{"path", "/replies"}, {"delay_ms", 1}, {"times", 1}},
-        {{"path", "/replies"}, {"status", 401}, {"json", {{"code", 40100}, {"message", "x"}}}, {"times", 1}}},
+       {{{"path", "/replies"},
+         {"query", {{"page", "2"}}},
+         {"status", 401},
+         {"json", {{"code", 40100}, {"message", "x"}}},
+         {"times", 1}}},
        "登录已过期，请重新登录"},
   };
   for (const Case& c : cases) {
@@ -139,10 +143,114 @@ TEST_F(LibrarySync, EveryFailedRequestFailsThePull) {
       EXPECT_EQ(error, c.error);
     }
   }
-  // The last case asked no categories.
+  // The last case asked no categories: page 1 for a first look, then pages 1 and 2.
   EXPECT_EQ(logged("/categories"), json::array());
-  EXPECT_EQ(logged("/replies").size(), 2u);
+  EXPECT_EQ(logged("/replies").size(), 3u);
   clear_faults();
+}
+
+// 250 scripts, ten of them starred and the last moved to the top; page 2 of one pull answered
+// with a fault. The panel's lists and its file are the server's whole library or stay as they
+// were: never a part of it, never a mix of two states.
+TEST_F(LibrarySync, APullThatMeetsABadOrShiftedPageAppliesNothingPartial) {
+  add_replies(250);
+  const auto pull = [this] { library::pull_worker(library::panel_sync_routines(), library::session_number()); };
+  pull();
+  ASSERT_TRUE(panel.drain(1));
+  ASSERT_EQ(panel.model.templates.size(), 250u);
+  vector<string> starred;
+  for (const int i : {3, 50, 99, 100, 105, 150, 199, 200, 225, 249}) starred.push_back("话术" + std::to_string(i));
+  for (library::ReplyTemplate& t : panel.model.templates)
+    t.fav = std::find(starred.begin(), starred.end(), t.title) != starred.end();
+  std::rotate(panel.model.templates.rbegin(), panel.model.templates.rbegin() + 1, panel.model.templates.rend());
+  panel.save();
+  const auto shown = [this] {
+    vector<string> out;
+    for (const library::ReplyTemplate& t : panel.model.templates) out.push_back(t.title + (t.fav ? "⭐" : ""));
+    return out;
+  };
+  const vector<string> whole = shown();
+  ASSERT_EQ(whole.front(), "话术249⭐");
+  const json page2 = {{"path", "/replies"}, {"method", "GET"}, {"query", {{"page", "2"}}}, {"times", 1}};
+  const auto on_page2 = [&](json rule) {
+    rule.update(page2);
+    return rule;
+  };
+
+  struct Case {
+    const char* why;
+    json fault;
+    string failed;  // the toast; empty: the pull reads again and brings the whole library
+  };
+  const Case cases[] = {
+      {"cut off half-way", {{"truncate", true}}, "请求失败"},
+      {"a server error", {{"status", 500}}, "模拟故障（HTTP 500）"},
+      {"an HTML page", {{"body", "<html>维护中</html>"}}, "请求失败"},
+      {"a list and a total of the wrong kind", {{"json", {{"code", 0}, {"data", {{"list", "x"}, {"total", "y"}}}}}},
+       library::malformed_page_text(2)},
+      {"no total", {{"json", {{"code", 0}, {"data", {{"list", json::array()}}}}}}, library::malformed_page_text(2)},
+      {"scripts that cannot be read",
+       {{"json",
+         {{"code", 0},
+          {"data",
+           {{"list", json::array({{{"id", "zz"}}, nullptr, 5, {{"id", 101}, {"title", nullptr}, {"content", "x"}}})},
+            {"total", 250}}}}}},
+       library::unreadable_replies_text(2, 4)},
+      {"an empty list short of the total", {{"json", {{"code", 0}, {"data", {{"list", json::array()}, {"total", 250}}}}}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.why);
+    const string file_before = panel.file_text();
+    const size_t saves = panel.saves;
+    clear_log();
+    cloud.fault(on_page2(c.fault));
+    pull();
+    ASSERT_TRUE(panel.drain(1));
+    const PanelMsg last = panel.messages().back();
+    if (c.failed.empty()) {
+      EXPECT_TRUE(std::holds_alternative<PanelMsg::Reload>(last.body)) << failed_text(last);
+      EXPECT_EQ(logged("/replies").size(), 6u) << "a first look, then pages 1 and 2, then all three again";
+      EXPECT_EQ(panel.saves, saves + 1);
+    } else {
+      EXPECT_EQ(failed_text(last), c.failed);
+      EXPECT_EQ(panel.toast, c.failed);
+      EXPECT_EQ(panel.saves, saves);
+      EXPECT_TRUE(panel.file_text() == file_before) << "the file is not written";
+    }
+    EXPECT_EQ(shown(), whole);
+    clear_faults();
+    pull();
+    ASSERT_TRUE(panel.drain(1));
+    EXPECT_EQ(shown(), whole) << "then a clean pull";
+  }
+
+  // Another device deletes ten scripts of page 1 while page 2 is on its way.
+  vector<int64_t> gone;
+  vector<string> left;
+  for (const library::ReplyTemplate& t : panel.model.templates) {
+    const int n = std::stoi(t.title.substr(string("话术").size()));
+    if (n >= 10 && n < 20)
+      gone.push_back(*t._cloudId);
+    else
+      left.push_back(t.title + (t.fav ? "⭐" : ""));
+  }
+  ASSERT_EQ(gone.size(), 10u);
+  const long long held = cloud.hold(page2);
+  std::thread running(pull);
+  const bool in_flight = cloud.wait_held(held);
+  if (in_flight) {
+    auto client = cloud.client();
+    for (const int64_t id : gone)
+      EXPECT_TRUE(client.Delete("/api/replies/" + std::to_string(id), {{"Authorization", "Bearer " + *token}}));
+  }
+  cloud.release(held);
+  running.join();
+  ASSERT_TRUE(in_flight) << "page 2 never reached the server";
+  ASSERT_TRUE(panel.drain(1));
+  EXPECT_TRUE(std::holds_alternative<PanelMsg::Reload>(panel.messages().back().body));
+  EXPECT_EQ(shown(), left);
+  EXPECT_EQ(library::load_panel_data(panel.file_text()).templates.size(), 240u);
 }
 
 TEST_F(LibrarySync, EachResyncPullsSevenHundredMillisecondsAfterItsCall) {
