@@ -1,4 +1,4 @@
-// The dialogs' text fields, the edit waiting for the first one, and Enter.
+// The dialogs' text fields, the edit waiting for the first one or the next one, and Enter.
 #include "panel/dialog_focus.h"
 
 #include <algorithm>
@@ -39,6 +39,17 @@ void open_dialog(PanelState& s, PanelDialog dialog) {
   } else {
     s.edit_when_drawn = std::string(fields.front());
   }
+}
+
+bool tab_to_next_field(PanelState& s, bool backwards) {
+  const auto fields = dialog_text_fields(s.dialog.kind);
+  if (fields.empty() || s.option_open) return false;
+  const size_t n = fields.size();
+  const auto at = s.focused_field ? std::find(fields.begin(), fields.end(), *s.focused_field) : fields.end();
+  size_t next = backwards ? n - 1 : 0;
+  if (at != fields.end()) next = (static_cast<size_t>(at - fields.begin()) + (backwards ? n - 1 : 1)) % n;
+  s.edit_when_drawn = std::string(fields[next]);
+  return true;
 }
 
 bool enter_confirms_dialog(const PanelState& s) {

@@ -1,4 +1,4 @@
-// Enter, Esc, Up and Down over the panel's state.
+// Tab, Enter, Esc, Up and Down over the panel's state.
 #include "panel/panel_keys.h"
 
 #include <algorithm>
@@ -69,8 +69,10 @@ int32_t keep_in_view(int32_t selected, int32_t list_scroll, int32_t client_heigh
   return list_scroll;
 }
 
-bool handle_panel_key(PanelState& s, uint32_t key, const KeyPorts& p) {
+bool handle_panel_key(PanelState& s, uint32_t key, const KeyPorts& p, bool shift) {
   switch (key) {
+    case kKeyTab:
+      return tab_to_next_field(s, shift);
     case kKeyEnter:
       return enter(s, p);
     case kKeyEscape:

@@ -643,6 +643,43 @@ TEST(PanelKeys, EnterInADialogConfirmsItFromItsOneLineFieldsOnly) {
   }
 }
 
+TEST(PanelKeys, TabGoesRoundTheOpenDialogsTextFields) {
+  struct Case {
+    const char* name;
+    DialogKind kind;
+    std::optional<std::string> focused;  // the field under the inline edit
+    bool shift, options_open;
+    std::optional<std::string> next;     // the field whose edit the next paint opens; none: no key
+  };
+  const Case cases[] = {
+      {"the nickname to the password", DialogKind::NewSubAccount, "sa_name0", false, false, "sa_pwd0"},
+      {"the password round to the nickname", DialogKind::NewSubAccount, "sa_pwd0", false, false, "sa_name0"},
+      {"Shift: the password back to the nickname", DialogKind::NewSubAccount, "sa_pwd0", true, false, "sa_name0"},
+      {"the reply's title to its content", DialogKind::ScriptEditor, "dlg_title", false, false, "dlg_content"},
+      {"Shift: the title back round to the content", DialogKind::ScriptEditor, "dlg_title", true, false,
+       "dlg_content"},
+      {"the category's one field stays", DialogKind::CategoryEditor, "dlg_name", false, false, "dlg_name"},
+      {"no field in edit: the first", DialogKind::NewSubAccount, std::nullopt, false, false, "sa_name0"},
+      {"no field in edit, Shift: the last", DialogKind::NewSubAccount, std::nullopt, true, false, "sa_pwd0"},
+      {"the search box under the dialog: the dialog's first", DialogKind::ScriptEditor, "search", false, false,
+       "dlg_title"},
+      {"an option list open over the dialog", DialogKind::ScriptEditor, "dlg_title", false, true, std::nullopt},
+      {"no dialog", DialogKind::None, "search", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelState s = library_state();
+    s.dialog = PanelDialog{c.kind, std::nullopt};
+    s.focused_field = c.focused;
+    s.option_open = c.options_open;
+    KeyRecorder k;
+    EXPECT_EQ(handle_panel_key(s, kKeyTab, k.ports(), c.shift), c.next.has_value());
+    EXPECT_EQ(s.edit_when_drawn, c.next);
+    EXPECT_EQ(s.focused_field, c.focused) << "the edit moves at the paint, which commits the typed text first";
+    EXPECT_TRUE(k.calls.empty());
+  }
+}
+
 TEST(PanelKeys, UpAndDownStayOnTheRowsAndOnTheListTab) {
   struct Case {
     const char* name;

@@ -7,7 +7,8 @@
 // dialogs and option lists: their backdrop and frame take the presses they cover, a category far
 // down a long list is picked after the wheel, deletions wait for the answer of a real question
 // box, a submit with an edit still open uses what was typed in it, and every dialog opening ready
-// for typing in its first text field, where Enter (in a one-line field) confirms it.
+// for typing in its first text field, Tab going on to the next one and Enter (in a one-line
+// field) confirming it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -687,7 +688,7 @@ struct PanelDialogKeys : PanelDialogs {
   }
 };
 
-TEST_F(PanelDialogKeys, EveryDialogOpensReadyForTypingAndEnterInAOneLineFieldConfirmsIt) {
+TEST_F(PanelDialogKeys, EveryDialogOpensReadyForTypingTabGoesOnAndEnterInAOneLineFieldConfirms) {
   using K = panel::ActionKind;
   categories(1);
   sync();
@@ -721,30 +722,35 @@ TEST_F(PanelDialogKeys, EveryDialogOpensReadyForTypingAndEnterInAOneLineFieldCon
          ASSERT_TRUE(wait_until([] { return !testing_support::wait_for_popup_menu(GetCurrentProcessId(), 0); }));
        },
        panel::DialogKind::ScriptEditor, "dlg_title", L"改", {}, "save_reply(1, 苹果改, 苹果 A 的内容, 100)"},
-      {"新建话术 from the management page: Enter in the content is a line break",
+      {"新建话术 from the management page: Tab to the content, where Enter is a line break, Tab round to the title",
        [&] {
          open_manage_page();
          press_on(K::NewScript);
        },
        panel::DialogKind::ScriptEditor, "dlg_title", L"新话术",
        [&] {
-         press(*field("dlg_content"));
+         key(single(), VK_TAB);
+         EXPECT_EQ(on_panel([&] { return state().focused_field; }), std::optional<std::string>("dlg_content"));
+         EXPECT_EQ(keys_go_to(), multi());
          type(multi(), L"第一行");
          key(multi(), VK_RETURN);
          type(multi(), L"第二行");
          EXPECT_EQ(dialog_kind(), panel::DialogKind::ScriptEditor) << "still open";
          EXPECT_EQ(on_panel([&] { return state().form["dlg_content"]; }), "第一行\n第二行");
-         press(*field("dlg_title"));
+         key(multi(), VK_TAB);
+         EXPECT_EQ(keys_go_to(), single());
        },
        "save_reply(new, 新话术, 第一行\n第二行, 100)"},
-      {"新建子账号: Enter in the password",
+      {"新建子账号: Tab to the password, Enter there",
        [&] {
          open_manage_page();
          press_on(K::AddSubAccount);
        },
        panel::DialogKind::NewSubAccount, "sa_name0", L"小李",
        [&] {
-         press(*field("sa_pwd0"));
+         key(single(), VK_TAB);
+         EXPECT_EQ(on_panel([&] { return state().focused_field; }), std::optional<std::string>("sa_pwd0"));
+         EXPECT_EQ(keys_go_to(), single());
          type(single(), L"abc123");
        },
        "create_member(小李, abc123)"},
