@@ -39,6 +39,11 @@ const focused = (page) => page.evaluate(() => {
   const a = document.activeElement;
   return a && a !== document.body ? a.id || a.className : '';
 });
+// The toast the opening emptied has faded, out of the pictures.
+const toastFaded = (page) => page.waitForFunction(() => {
+  const toast = document.getElementById('toast');
+  return !toast || getComputedStyle(toast).opacity === '0';
+});
 const clickItem = (page, label) => page.locator('#ctxMenu .ctx-item', { hasText: label }).first().click();
 
 // The layers open now, by the names the page's key rule gives them.
@@ -181,6 +186,7 @@ test('Tab goes round inside the open dialog or layer, and shows where it is', as
   }
   await page.keyboard.press('Tab');
   await page.keyboard.press('Tab');
+  await toastFaded(page);
   await page.screenshot({ path: path.join(shots, 'float-keys-confirm-focus-380x680.png') });
 });
 
@@ -276,6 +282,7 @@ test('at 320 × 460 the chips stay inside the window and the emoji grid scrolls 
   assert.equal(longChip.title, long, 'its tooltip holds the whole name');
   assert.ok(chips.some((c) => c.text === '＋'), 'the ＋ shows');
   assert.ok(chips.some((c) => c.text.includes('收藏')), '⭐ 收藏 shows');
+  await toastFaded(page);
   await page.screenshot({ path: path.join(shots, 'float-chips-320x460.png') });
 
   await page.evaluate(() => __ui.editing.openTplForm());
