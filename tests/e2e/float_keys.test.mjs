@@ -155,7 +155,11 @@ test('Tab goes round inside the open dialog or layer, and shows where it is', as
   const cases = [
     ['the reply form', () => page.evaluate(() => __ui.editing.openTplForm()), '#tplModal .form-box', 'tplTitle', false],
     ['the category dialog', () => page.click('.sub-chip.add'), '#subModal .form-box', 'subName', false],
-    ['the management panel', () => page.click('#btnManage'), '#mgrLayer', 'mgrBack', true],
+    // Its account section is drawn again once the members are in: the stops are counted after.
+    ['the management panel', async () => {
+      await page.click('#btnManage');
+      await page.waitForFunction(() => { const m = __ui.account.account.subAccState; return m.loaded && !m.loading; });
+    }, '#mgrLayer', 'mgrBack', true],
     ['the member dialog over it', () => page.click('text=＋ 新建子账号'), '#subAccModal .form-box', 'sa-name', true],
     ['a question over them', () => page.evaluate(() => { __ui.confirm.showConfirm('确定？'); }), '#confirmMask .confirm-box', 'confirmCancel', true],
   ];
