@@ -18,6 +18,9 @@ int wmain(int argc, wchar_t** argv) {
   const std::filesystem::path temp = folder / L"floor-data.json.tmp";
 
   httplib::Server server;
+  // A kept connection with the small-segment delay on would hold the answer's second write until
+  // the page acknowledges the first, about 40 ms in every other call: time no server needs to take.
+  server.set_tcp_nodelay(true);
   server.Get("/", [](const httplib::Request&, httplib::Response& res) {
     res.set_content("<!doctype html><html><head><title>floor</title></head><body></body></html>", "text/html");
   });
