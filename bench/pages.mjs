@@ -141,6 +141,12 @@ try {
       await started(p);
       await exposeModules(p);
       await p.waitForFunction(() => !__ui.cloud.sync.busy && __ui.store.store.data.templates.length > 0, null, { timeout: 60000 });
+      // The start-up pull's copy into page storage follows its file write a moment later; the
+      // measured pull starts once it is in, as a pull the user starts would.
+      await p.evaluate(async () => {
+        const { SAVE_DELAY_MS } = await import(new URL('lib/store.js', document.baseURI).href);
+        await new Promise((resolve) => setTimeout(resolve, SAVE_DELAY_MS + 100));
+      });
       fs.rmSync(dataFile(), { force: true });
       // An empty library again, so every run pulls and writes everything.
       const m = await p.evaluate(async () => {
