@@ -19,10 +19,10 @@ function(vel_sources)
 endfunction()
 
 # Precompiled headers: the standard headers most files include are parsed once per library or
-# test program instead of once in every file, with the test framework in the test programs and
-# <windows.h> in the Win32 ones. The JSON library's header stays out: a file that includes it
-# instantiates part of the library's parser whether it uses JSON or not, and a precompiled header
-# is included in every file of its target.
+# test program instead of once in every file, with <windows.h> in the Win32 ones and the test
+# framework in the host tree's test program. The JSON library's header stays out: a file that
+# includes it instantiates part of the library's parser whether it uses JSON or not, and a
+# precompiled header is included in every file of its target.
 set(VEL_PCH_STD <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <filesystem> <functional> <map> <memory>
                 <mutex> <optional> <span> <string> <string_view> <thread> <utility> <variant> <vector>)
 
@@ -69,8 +69,13 @@ endfunction()
 # which compiles faster than full optimisation and, unlike none, still inlines the small template
 # functions: without it every object carries ten times the sections, and the mingw linker takes
 # minutes over each test program. The code under test keeps its optimisation in vel_core and
-# vel_win. WINDOWS: its files are Win32 tests (<windows.h> precompiled too); REUSE_FROM: the same
-# precompiled headers as that program, built once for both.
+# vel_win. Precompiled: in the host tree the standard headers and the test framework; in the
+# Windows tree <windows.h> alone for a WINDOWS program and nothing for the others, since with the
+# standard headers precompiled GCC 12 inlines differently at that optimisation and reports false
+# array-bounds warnings from the string code in test files that have none. REUSE_FROM: the
+# precompiled headers of that program, built once for both; GCC takes them only where every
+# definition they were made with is the same, so a shared one is made where no program's own
+# definitions are.
 function(vel_test_program target)
   cmake_parse_arguments(V "WINDOWS" "REUSE_FROM" "" ${ARGN})
   if(WIN32)
@@ -78,9 +83,9 @@ function(vel_test_program target)
   endif()
   if(V_REUSE_FROM)
     target_precompile_headers(${target} REUSE_FROM ${V_REUSE_FROM})
-  elseif(V_WINDOWS)
-    target_precompile_headers(${target} PRIVATE ${VEL_PCH_STD} <gtest/gtest.h> <gmock/gmock.h> <windows.h>)
-  else()
+  elseif(NOT WIN32)
     target_precompile_headers(${target} PRIVATE ${VEL_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>)
+  elseif(V_WINDOWS)
+    target_precompile_headers(${target} PRIVATE <windows.h>)
   endif()
 endfunction()
