@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # What the program costs while nobody uses it. The CPU time (user + system) of the program's
 # process and of the wineserver, read from /proc over the same stretch, per second, and the
-# program's resident size at its end, in four situations: logged out as a user starts it, with no
-# chat window; the native panel logged in with 5,000 replies, with no chat window and shown beside
-# a still chat window; and a minimal Win32 window program as the yardstick. Also the busiest
-# threads of each. The wineserver serves every Wine process of the prefix, so its share is what
-# it spends beyond its rate with the program absent (measured alone, and with the chat window
-# alone). Wine's own process times and private bytes are not real, so everything is read from
-# /proc. Run by bench/run.sh idle [seconds] (default 60), which provides the desktop and the
-# running wineserver; the native runs are logged in to a local cloud seeded for them.
+# program's resident size at its end, in five situations: logged out as a user starts it, with no
+# chat window; started with a saved session while the server cannot be reached (the log-in window
+# in front, the panel pre-warmed behind it); the native panel logged in with 5,000 replies, with no
+# chat window and shown beside a still chat window; and a minimal Win32 window program as the
+# yardstick. Also the busiest threads of each. The wineserver serves every Wine process of the
+# prefix, so its share is what it spends beyond its rate with the program absent (measured alone,
+# and with the chat window alone). Wine's own process times and private bytes are not real, so
+# everything is read from /proc. Run by bench/run.sh idle [seconds] (default 60), which provides
+# the desktop and the running wineserver; the native runs are logged in to a local cloud seeded
+# for them.
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 . "$VEL_ROOT/scripts/cloud.sh"
@@ -131,6 +133,15 @@ baseline=$(server_rate)
 echo "the wineserver alone: $baseline ms/s"
 measure "logged out, no chat window" "$program" "grep -q 登录窗已重建并显示 \"\$LOG\""
 
+# A saved session while the server cannot be reached, as when the machine starts before its
+# network: the log-in window shows the reason in front, the session is kept and the panel is
+# pre-warmed again behind it. The server address of every run here refuses connections.
+printf '{"token":"idle-bench-offline","user":"{}"}' > "$session"
+measure "saved session, server unreachable" "$program" \
+  "grep -q '启动校验失败（连不上后端）' \"\$LOG\" && grep -q 登录窗已重建并显示 \"\$LOG\""
+offline=$total
+rm -f "$session"
+
 seed_cloud
 measure "native, 5,000 replies, no chat" "$program" "$library_loaded" VELMARINTH_PANEL=native VELMARINTH_API="$VEL_CLOUD_BASE"
 native_alone=$total
@@ -161,6 +172,7 @@ baseline=$alone
 measure "minimal window program" "$yardstick" ""
 yardstick_rss=$rss
 
-awk -v a="$native_alone" -v d="$native_docked" -v n="$native_rss" -v y="$yardstick_rss" 'BEGIN {
+awk -v o="$offline" -v a="$native_alone" -v d="$native_docked" -v n="$native_rss" -v y="$yardstick_rss" 'BEGIN {
+  printf "saved session, server unreachable: %.2f ms/s (target: at most 5.00 ms/s)\n", o
   printf "native panel idle: %.2f ms/s alone, %.2f ms/s docked (target: at most 5.00 ms/s, 0.5 %% of one core)\n", a, d
   printf "native program resident: %.1f MB, %.1f MB above the minimal window program (target: at most 15 MB above)\n", n / 1024, (n - y) / 1024 }'

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Builds and runs one benchmark under Wine on the project's own display and prints its numbers:
 #   bench/run.sh chat [runs]                 paste/send: median time from the call to the text arriving
-#   bench/run.sh docking [seconds] [samples] docking threads' CPU time per second (idle, docked,
-#                                            following a dragged chat window) and move-to-move delay
+#   bench/run.sh docking [seconds] [samples] [rounds]
+#                                            docking threads' CPU time per second (idle, docked,
+#                                            following a dragged chat window) and move-to-move delay;
+#                                            the drag followed in turn by a minimal follower (the
+#                                            floor), and the program's ratio to it
 #   bench/run.sh pagehost [seconds] [callers] [flood seconds] [flood rate]
 #                                            page-command calls per second and p99 latency with 10
 #                                            event streams open: steady callers, then 200 at once,
@@ -25,8 +28,9 @@
 #                                            the peak memory of three 40 MB files made to cost memory
 #   bench/run.sh idle [seconds]              the idle program's CPU time per second with the
 #                                            wineserver's share, and its resident size, from /proc,
-#                                            beside a minimal window program: logged out, and the
-#                                            native panel with 5,000 replies alone and docked
+#                                            beside a minimal window program: logged out, a saved
+#                                            session with the server unreachable, and the native
+#                                            panel with 5,000 replies alone and docked
 set -euo pipefail
 . "$(dirname "${BASH_SOURCE[0]}")/../scripts/env.sh"
 . "$VEL_ROOT/scripts/desktop.sh"

@@ -33,11 +33,13 @@ bool worth_listing(const WindowInfo& w) {
   return w.visible || (w.frame_read && w.frame.width() >= 300 && w.frame.height() >= 200);
 }
 
+bool is_parked(const Frame& f) { return f.left < kParked || f.top < kParked; }
+
 bool is_usable_chat_window(const WindowInfo& w) {
   if (w.window == 0 || w.iconic) return false;
   if (is_tray_helper_window(w.class_name, w.title)) return false;
   if (!w.frame_read) return false;
-  if (w.frame.left < kParked || w.frame.top < kParked) return false;
+  if (is_parked(w.frame)) return false;
   return w.frame.width() >= 300 && w.frame.height() >= 200;
 }
 

@@ -86,6 +86,8 @@ FrameOffset frame_offset(std::optional<Frame> window_rect, std::optional<Frame> 
 // A window goes into the snapshot when it is visible, or hidden but at least 300 x 200 (a chat
 // application's main window closed to the tray).
 bool worth_listing(const WindowInfo& w);
+// A frame the system parked off-screen (a minimised window): a coordinate below -29999.
+bool is_parked(const Frame& f);
 // Docking and paste target: not minimised, not a tray helper, frame read, not parked
 // off-screen, at least 300 x 200. Visibility is not asked.
 bool is_usable_chat_window(const WindowInfo& w);

@@ -1,4 +1,4 @@
-// RAII owners for Win32 handles: kernel objects, GDI objects, and windows owned by one thread.
+// RAII owners for Win32 handles: kernel objects, GDI objects, and the windows and WinEvent hooks of one thread.
 #pragma once
 #include <windows.h>
 
@@ -37,6 +37,7 @@ struct DestroyIconFn { void operator()(HICON h) const { DestroyIcon(h); } };
 struct DeleteDcFn { void operator()(HDC h) const { DeleteDC(h); } };
 struct DestroyWindowFn { void operator()(HWND h) const { DestroyWindow(h); } };
 struct DestroyMenuFn { void operator()(HMENU h) const { DestroyMenu(h); } };
+struct UnhookWinEventFn { void operator()(HWINEVENTHOOK h) const { UnhookWinEvent(h); } };
 
 using UniqueHandle = Unique<HANDLE, CloseHandleFn, nullptr>;
 // For APIs that signal failure with INVALID_HANDLE_VALUE (CreateFile, snapshots).
@@ -71,5 +72,7 @@ using UniqueDc = Unique<HDC, DeleteDcFn, nullptr>;
 // A window owned by the thread that created it; destroyed there.
 using UniqueWindow = Unique<HWND, DestroyWindowFn, nullptr>;
 using UniqueMenu = Unique<HMENU, DestroyMenuFn, nullptr>;
+// A WinEvent hook, removed on the thread that installed it.
+using UniqueWinEventHook = Unique<HWINEVENTHOOK, UnhookWinEventFn, nullptr>;
 
 }  // namespace vel

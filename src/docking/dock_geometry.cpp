@@ -55,6 +55,14 @@ shell::Point snap_target(const chat::Frame& chat, chat::FrameOffset panel_offset
   return {clamp_to_i32(x), clamp_to_i32(int64_t{chat.top} - panel_offset.dy)};
 }
 
+bool placement_wanted(const chat::Frame& chat, chat::FrameOffset panel_offset, bool panel_visible,
+                      shell::Point panel_now, bool z_due) {
+  if (!panel_visible || z_due) return true;
+  const int64_t x = int64_t{chat.right} - panel_offset.dx;
+  const int64_t y = int64_t{chat.top} - panel_offset.dy;
+  return std::llabs(panel_now.x - x) > 2 || std::llabs(panel_now.y - y) > 2;
+}
+
 bool monitors_due(const MonitorMemory& memory, const chat::Frame& chat, std::chrono::steady_clock::time_point now) {
   return !memory.read || now - memory.at >= std::chrono::seconds(1) || !chat_monitor(memory.monitors, chat);
 }

@@ -48,6 +48,12 @@ struct MonitorMemory {
 // on none of the remembered monitors (one that came since, say): the list is then read afresh.
 bool monitors_due(const MonitorMemory& memory, const chat::Frame& chat, std::chrono::steady_clock::time_point now);
 
+// Whether a docking pass hands a placement to the thread that owns the panel: when the panel is
+// hidden, more than 2 pixels from its place right of the chat frame (whether it fits there is the
+// placement's to decide), or its Z order is due. A pass beside a still chat window asks for none.
+bool placement_wanted(const chat::Frame& chat, chat::FrameOffset panel_offset, bool panel_visible,
+                      shell::Point panel_now, bool z_due);
+
 // The last time the panel was put just behind the chat window.
 struct ZOrderMemory {
   bool placed = false;

@@ -52,6 +52,9 @@ PassDecision decide_pass(const PassFlags& flags, const LoopCounters& counters, c
   PassDecision d;
   d.counters = counters;
   d.counters.backoff = 0;
+  // The first pass that finds the user gone from our window opens the grace: the 60 passes
+  // after it work, at the normal pace.
+  if (counters.backoff > 0) d.counters.grace = counters.pass + 60;
   auto done = [&](PassStep step, std::initializer_list<PassAction> actions) {
     d.step = step;
     d.actions.insert(d.actions.end(), actions);
@@ -83,7 +86,10 @@ PassDecision decide_pass(const PassFlags& flags, const LoopCounters& counters, c
   if (state == chat::ChatWindowState::Snappable) d.actions = {A::RearmChatHidden, A::ClearManual};
 
   if (reads.foreground_is_own()) {
-    d.counters.grace = counters.pass + 60;
+    // Nothing to do until the user leaves: the loop waits for that at the slow pace (a wake
+    // when our window loses the activation cuts it short), working only on every 20th pass
+    // meanwhile; a grace still running from an earlier leave ends here.
+    d.counters.grace = counters.pass;
     d.counters.backoff = std::min<uint32_t>(counters.backoff + 1, 10);
     return done(PassStep::OwnWindow, {});
   }

@@ -70,10 +70,11 @@ HWND create_inline_edit(HWND parent, uint32_t id, HFONT font, bool multi_line) {
 }
 
 LRESULT CALLBACK edit_subclass_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_KEYDOWN && (wp == VK_RETURN || wp == VK_ESCAPE || wp == VK_UP || wp == VK_DOWN)) {
-    PostMessageW(GetParent(hwnd), WM_PANEL_EDIT_KEY, wp, 0);
+  if (msg == WM_KEYDOWN && (wp == VK_TAB || wp == VK_RETURN || wp == VK_ESCAPE || wp == VK_UP || wp == VK_DOWN)) {
+    PostMessageW(GetParent(hwnd), WM_PANEL_EDIT_KEY, wp, GetKeyState(VK_SHIFT) < 0 ? 1 : 0);
     return 0;
   }
+  if (msg == WM_CHAR && wp == L'\t') return 0;
   if (WNDPROC own = EDIT_BASE_PROC.load()) return CallWindowProcW(own, hwnd, msg, wp, lp);
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -14,8 +14,9 @@ namespace panel {
 // A hidden, borderless edit at (0, 0), 10 x 10, with `font` and a typing limit of 8000, its
 // window procedure replaced by edit_subclass_proc.
 HWND create_inline_edit(HWND parent, uint32_t id, HFONT font, bool multi_line);
-// Hands Enter, Esc, Up and Down to the panel (WM_PANEL_EDIT_KEY) and swallows them; everything
-// else goes to the control's own procedure.
+// Hands Tab, Enter, Esc, Up and Down to the panel (WM_PANEL_EDIT_KEY, with whether Shift is
+// held) and swallows them, and the tab character Tab would type; everything else goes to the
+// control's own procedure.
 LRESULT CALLBACK edit_subclass_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 // The control's whole text as UTF-8 (an unpaired surrogate becomes U+FFFD).
 std::string edit_text(HWND edit);

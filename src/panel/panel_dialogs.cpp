@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "library/panel_model.h"
+#include "panel/dialog_focus.h"
 
 namespace panel {
 
@@ -57,7 +58,7 @@ std::string local_reply_id(std::chrono::system_clock::time_point now) {
 void open_category_dialog(PanelState& s, std::string group_id, std::optional<std::string> category_id) {
   s.form["dlg_parent"] = std::move(group_id);
   s.form["dlg_name"].clear();
-  s.dialog = PanelDialog{DialogKind::CategoryEditor, std::move(category_id)};
+  open_dialog(s, PanelDialog{DialogKind::CategoryEditor, std::move(category_id)});
 }
 
 void save_script_dialog(PanelState& s, std::optional<std::string> reply_id, const DialogPorts& p) {

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "library/panel_model.h"
+#include "panel/dialog_focus.h"
 
 namespace panel {
 
@@ -85,7 +86,7 @@ void open_script_editor(PanelState& s, std::string title, std::string content, s
   s.form["dlg_title"] = std::move(title);
   s.form["dlg_content"] = std::move(content);
   s.form["dlg_sub"] = std::move(sub);
-  s.dialog = PanelDialog{DialogKind::ScriptEditor, std::move(id)};
+  open_dialog(s, PanelDialog{DialogKind::ScriptEditor, std::move(id)});
 }
 
 void new_script(PanelState& s, const DispatchPorts& p) {
@@ -236,7 +237,7 @@ void dispatch_panel_action(PanelState& s, PanelAction a, const DispatchPorts& p,
     case ActionKind::AddSubAccount:
       s.form["sa_name0"].clear();
       s.form["sa_pwd0"].clear();
-      s.dialog = PanelDialog{DialogKind::NewSubAccount, std::nullopt};
+      open_dialog(s, PanelDialog{DialogKind::NewSubAccount, std::nullopt});
       break;
     case ActionKind::Logout:
       run(p.logout, s);

@@ -117,7 +117,7 @@ LRESULT on_wheel(WPARAM wp) {
   return 0;
 }
 
-LRESULT on_panel_key(WPARAM key) {
+LRESULT on_panel_key(WPARAM key, bool shift) {
   PanelState* s = PANEL_STATE.get();
   if (!s) return 0;
   KeyPorts ports;
@@ -128,7 +128,7 @@ LRESULT on_panel_key(WPARAM key) {
     if (HWND h = PANEL_HWND.load()) ShowWindow(h, SW_HIDE);
   };
   ports.hide_inline_edits = [] { hide_inline_edits(); };
-  if (handle_panel_key(*s, static_cast<uint32_t>(key), ports)) repaint_panel_now();
+  if (handle_panel_key(*s, static_cast<uint32_t>(key), ports, shift)) repaint_panel_now();
   return 0;
 }
 

@@ -12,7 +12,7 @@ LRESULT on_left_up();
 // Someone else took the mouse (a box, a menu, a switch of window): the drag is over.
 LRESULT on_capture_changed();
 LRESULT on_wheel(WPARAM wp);
-// WM_KEYDOWN of the panel and WM_PANEL_EDIT_KEY of its edits.
-LRESULT on_panel_key(WPARAM key);
+// WM_KEYDOWN of the panel and WM_PANEL_EDIT_KEY of its edits; `shift`: Shift was held.
+LRESULT on_panel_key(WPARAM key, bool shift);
 
 }  // namespace panel

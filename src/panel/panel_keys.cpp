@@ -1,8 +1,9 @@
-// Enter, Esc, Up and Down over the panel's state.
+// Tab, Enter, Esc, Up and Down over the panel's state.
 #include "panel/panel_keys.h"
 
 #include <algorithm>
 
+#include "panel/dialog_focus.h"
 #include "panel/panel_style.h"
 
 namespace panel {
@@ -19,6 +20,11 @@ constexpr double kSmallestViewportPx = 100;
 int32_t visible_rows(const PanelState& s) { return static_cast<int32_t>(s.model.visible.size()); }
 
 bool enter(PanelState& s, const KeyPorts& p) {
+  // In a one-line field of a dialog Enter is the dialog's submit; nowhere else in a dialog.
+  if (enter_confirms_dialog(s)) {
+    if (p.dispatch) p.dispatch(PanelAction::plain(ActionKind::SubmitDialog));
+    return true;
+  }
   if (s.dialog.kind != DialogKind::None || s.manage_open || s.tab != 0) return false;
   const int32_t row = std::max(s.model.selected, 0);
   if (row >= visible_rows(s)) return false;
@@ -63,8 +69,10 @@ int32_t keep_in_view(int32_t selected, int32_t list_scroll, int32_t client_heigh
   return list_scroll;
 }
 
-bool handle_panel_key(PanelState& s, uint32_t key, const KeyPorts& p) {
+bool handle_panel_key(PanelState& s, uint32_t key, const KeyPorts& p, bool shift) {
   switch (key) {
+    case kKeyTab:
+      return tab_to_next_field(s, shift);
     case kKeyEnter:
       return enter(s, p);
     case kKeyEscape:

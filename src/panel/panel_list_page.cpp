@@ -41,9 +41,11 @@ void draw_row(Canvas& c, const PanelState& state, int32_t k, int32_t top, int32_
   const std::string title = script.fav ? "⭐ " + script.title : script.title;
   draw_text(c, title, {px(c, 10) + px(c, 10), top + px(c, 6), right - px(c, 56), top + px(c, 26)}, palette::kText,
             kFontTitle, text_format::kLeftEllipsis);
+  // The preview's box holds one line of its font: a longer text ends in "…" on that line rather
+  // than showing a second line cut through by the box's edge.
   draw_text(c, preview_text(script.content),
             {px(c, 10) + px(c, 10), top + px(c, 26), right - px(c, 10), bottom - px(c, 2)}, palette::kSecondary,
-            kFontBody, text_format::kWrapped);
+            kFontBody, text_format::kLeftEllipsis);
   record_region_inside(c, PanelAction::at(ActionKind::SelectRow, index), row, area);
 
   // The links come after the row, so they take the press over it.

@@ -13,7 +13,7 @@ inline constexpr uint32_t WM_PANEL_SHOW = kAppMessageBase + 21;      // wParam n
 inline constexpr uint32_t WM_PANEL_HIDE = kAppMessageBase + 22;
 inline constexpr uint32_t WM_PANEL_REFRESH = kAppMessageBase + 24;
 inline constexpr uint32_t WM_PANEL_INBOX = kAppMessageBase + 25;     // a worker result is waiting
-inline constexpr uint32_t WM_PANEL_EDIT_KEY = kAppMessageBase + 26;  // wParam: virtual-key code
+inline constexpr uint32_t WM_PANEL_EDIT_KEY = kAppMessageBase + 26;  // wParam: virtual-key code; lParam: 1 with Shift held
 inline constexpr uint32_t WM_PANEL_FOLLOW = kAppMessageBase + 27;    // one docking step now
 
 // The 250 ms tick, delivered as WM_TIMER (no timer procedure).

@@ -1,6 +1,8 @@
 // The paint pass on GDI.
 #include "panel/panel_paint_win.h"
 
+#include "panel/dialog_focus.h"
+#include "panel/inline_edit_win.h"
 #include "panel/panel_action.h"
 #include "panel/panel_paint.h"
 #include "panel/panel_routines.h"
@@ -37,6 +39,10 @@ void paint_panel(HWND hwnd) {
 
   BitBlt(dc, 0, 0, size.width, size.height, parts->back.dc(), 0, 0, SRCCOPY);
   EndPaint(hwnd, &ps);
+  // A dialog just opened: its first field drawn, the edit goes over it and takes the keys.
+  if (std::optional<WaitingEdit> waiting = take_waiting_edit(*state, HIT_REGIONS)) {
+    open_inline_edit(waiting->field, waiting->at);
+  }
 }
 
 }  // namespace panel

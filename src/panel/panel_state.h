@@ -42,6 +42,9 @@ struct PanelState {
   std::optional<std::string> focused_field;  // the field shown in an inline edit
   bool focused_multiline = false;            // meaningful only with a focused field
   bool suppress_edit_change = false;
+  // The field an inline edit opens over once a paint has drawn it: an opened dialog's first text
+  // field, so that the dialog takes typing at once.
+  std::optional<std::string> edit_when_drawn;
 
   // The toast.
   std::optional<std::string> toast_text;

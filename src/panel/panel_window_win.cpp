@@ -211,8 +211,9 @@ LRESULT CALLBACK panel_wnd_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     case WM_MOUSEWHEEL:
       return on_wheel(wp);
     case WM_KEYDOWN:
+      return on_panel_key(wp, GetKeyState(VK_SHIFT) < 0);
     case WM_PANEL_EDIT_KEY:
-      return on_panel_key(wp);
+      return on_panel_key(wp, lp != 0);
     case WM_COMMAND:
       return on_edit_command(wp);
     case WM_CTLCOLOREDIT:

@@ -47,6 +47,7 @@ struct App {
   // second without waiting for the loop; written only on the loop thread, under the lock.
   std::mutex handles_lock;
   std::map<std::string, HWND, std::less<>> handles;
+  std::function<void()> on_activation_lost;          // see set_activation_lost_listener
   int bodies = 0;                                    // bodies running (see BodyScope)
   std::deque<std::unique_ptr<LoopTask>> held_calls;  // page calls that came while one ran
   // Serves the pages and carries their calls and events.

@@ -59,4 +59,9 @@ void* window_native_handle(App& app, std::string_view label);
 void* window_handle_now(App& app, std::string_view label);
 std::optional<WebWindowOptions> window_options(App& app, std::string_view label);
 
+// Called on the loop thread whenever the activation leaves the loop's web windows for a window
+// of another thread (another program's, mostly): for code that waits while the user works in
+// one of them. One listener; a later call replaces it, an empty one removes it.
+void set_activation_lost_listener(App& app, std::function<void()> listener);
+
 }  // namespace shell

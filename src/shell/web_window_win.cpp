@@ -61,6 +61,11 @@ LRESULT CALLBACK web_window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       else DestroyWindow(hwnd);
       return 0;
     }
+    case WM_ACTIVATEAPP:
+      // The activation went to a window of another thread; every top-level window of this
+      // thread hears it, so a listener may be told more than once.
+      if (app && !wp && app->on_activation_lost) app->on_activation_lost();
+      break;
     case WM_NCDESTROY:
       if (app) on_web_window_gone(*app, hwnd);
       break;
@@ -271,6 +276,10 @@ void* window_handle_now(App& app, std::string_view label) {
   auto it = app.handles.find(label);
   return it == app.handles.end() ? nullptr : it->second;
 }
+void set_activation_lost_listener(App& app, std::function<void()> listener) {
+  run_on_loop(app, [&] { app.on_activation_lost = std::move(listener); });
+}
+
 std::optional<WebWindowOptions> window_options(App& app, std::string_view label) {
   std::optional<WebWindowOptions> out;
   std::string key(label);

@@ -360,7 +360,10 @@ test('the page says it is ready after its first render, also while the server ha
   t.after(() => cloud.request('DELETE', '/__test/faults'));
   let cardsAtReady = null;
   let pageRef = null;
+  // A window tall enough for all five cards: cards beyond the view are drawn later, while idle,
+  // and at the narrowest size, once the chips wrap, only four are in view.
   const { page, shell } = await openFloat(t, engine, server, {
+    viewport: { width: 380, height: 680 },
     scripts: {
       api_base: () => cloud.base,
       get_auth: () => ({ loggedIn: true, token: acc.token, user: JSON.stringify(acc.user) }),

@@ -89,7 +89,8 @@ test('the confirm dialog', async (t) => {
       await page.click(i % 2 ? '#confirmOk' : '#confirmCancel');
     }
     await ask(page, '第十一个');
-    assert.equal(await page.evaluate(() => window.__keyListeners), baseListeners + 1);
+    // Esc reaches the dialog through the page's one key handler: the dialog adds none of its own.
+    assert.equal(await page.evaluate(() => window.__keyListeners), baseListeners);
     await page.keyboard.press('Escape');
     const got = await answers(page);
     assert.deepEqual(got, [...Array.from({ length: 10 }, (_, i) => i % 2 === 1), false]);

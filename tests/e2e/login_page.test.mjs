@@ -382,6 +382,80 @@ test('roles, tabs, the forgotten-password flow and the steps', async (t) => {
   assert.equal(await page.evaluate(() => document.title), '登录 · Tessavine');
 });
 
+const focused = (page) => page.evaluate(() => document.activeElement?.id || null);
+
+test('keys: the first empty field takes the typing, Tab passes the fixed code, Enter on a button is that button', async (t) => {
+  // What is remembered decides where the typing lands as the page opens.
+  const openings = [
+    ['nothing remembered', null, null, 'loginPhone'],
+    ['an owner with the password', { phone: '13800000000', code: '1001', role: 'owner' }, 'pw', 'loginPassword'],
+    ['an owner without it', { phone: '13800000000', code: '1001', role: 'owner' }, null, 'loginPassword'],
+    ['a member without it', { phone: '13800000000', code: '1003', role: 'member' }, null, 'loginPassword'],
+    ['a member with no phone kept', { phone: '', code: '1003', role: 'member' }, null, 'loginPhone'],
+  ];
+  for (const [name, entry, password, want] of openings) {
+    const { page } = await openLogin(t, engine, server, {
+      beforeLoad: (p) => fakeAuth(p, { '/captcha': captcha }),
+      storage: entry ? { [CRED_KEY]: JSON.stringify(entry) } : null,
+      scripts: { cred_load: () => password },
+    });
+    assert.equal(await focused(page), want, name);
+    const before = await page.inputValue('#' + want);
+    await page.keyboard.type('13');
+    assert.equal(await page.inputValue('#' + want), before + '13', name + ': the keys land there');
+  }
+
+  const { page, requests } = await openLogin(t, engine, server, {
+    beforeLoad: (p) => fakeAuth(p, { '/captcha': captcha, '/send-code': () => ok(), '/verify-code': () => ok({ tempToken: 'temp' }) }),
+  });
+  // The owner's fixed code is no stop; the member's is.
+  const tabs = [
+    ['#roleOwner', 'Tab', 'loginPassword'],
+    ['#roleOwner', 'Shift+Tab', 'loginPhone'],
+    ['#roleMember', 'Tab', 'loginCode'],
+  ];
+  for (const [role, key, want] of tabs) {
+    await page.click(role);
+    await page.focus(key === 'Tab' ? '#loginPhone' : '#loginPassword');
+    await page.keyboard.press(key);
+    assert.equal(await focused(page), want, role + ' ' + key);
+  }
+  await page.click('#roleOwner');
+
+  // Enter on a tab or a link is that tab or link, never the log-in; every step opens on its field.
+  await page.focus('#tabRegister');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#registerForm:not([hidden])');
+  assert.equal(await focused(page), 'regPhone');
+  assert.deepEqual(posts(requests, '/login'), []);
+  await page.keyboard.type('13800000001');
+  await page.keyboard.press('Tab');
+  assert.equal(await focused(page), 'captchaInput');
+  await page.keyboard.type('7');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#step2:not([hidden])');
+  assert.equal(await focused(page), 'smsCode');
+  await page.keyboard.type('123456');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#step3:not([hidden])');
+  assert.equal(await focused(page), 'newPassword');
+  await page.focus('#back2');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#step2:not([hidden])');
+  assert.equal(await focused(page), 'smsCode', 'a filled step puts the focus on its last field');
+  assert.equal(posts(requests, '/verify-code').length, 1);
+  await page.focus('#tabLogin');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('#loginForm:not([hidden])');
+  assert.equal(await focused(page), 'loginPhone');
+  await page.focus('#forgotLink');
+  await page.keyboard.press('Enter');
+  assert.equal(await page.textContent('#tabRegister'), '重置密码');
+  // The phone typed before is kept; the new captcha's answer is what is missing.
+  assert.equal(await focused(page), 'captchaInput');
+  assert.deepEqual(posts(requests, '/login'), []);
+});
+
 test('a boot message left for the page is shown as an error', async (t) => {
   const { page } = await openLogin(t, engine, server, {
     beforeLoad: (p) => fakeAuth(p, { '/captcha': captcha }),

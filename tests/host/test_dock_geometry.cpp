@@ -1,6 +1,6 @@
 // Where the docked panel goes: the chat window's monitor across layouts and scales, the frame
-// correction, the fit on the right, the 2-pixel tolerance, the one-off snap to either side, and
-// when the monitor list and the Z order are due again.
+// correction, the fit on the right, the 2-pixel tolerance, the one-off snap to either side, when a
+// pass asks for a placement, and when the monitor list and the Z order are due again.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -167,6 +167,32 @@ TEST(DockGeometry, MonitorListDue) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(docking::monitors_due(c.memory, c.chat, t0 + c.later), c.due);
+  }
+}
+
+TEST(DockGeometry, APassAsksForAPlacementOnlyWhenThePanelIsNotInItsPlace) {
+  const Frame chat{100, 100, 800, 700};
+  struct Case {
+    const char* name;
+    FrameOffset offset;
+    bool visible;
+    Point panel;
+    bool z_due;
+    bool wanted;
+  };
+  const Case cases[] = {
+      {"in its place", {}, true, {800, 100}, false, false},
+      {"two pixels off either way", {}, true, {798, 102}, false, false},
+      {"three pixels off", {}, true, {803, 100}, false, true},
+      {"in its place with the frame correction", {7, 0}, true, {793, 100}, false, false},
+      {"where it would be without the correction", {7, 0}, true, {800, 100}, false, true},
+      {"in its place but hidden", {}, false, {800, 100}, false, true},
+      {"in its place, Z order due", {}, true, {800, 100}, true, true},
+      {"far off on another monitor", {}, true, {2500, 100}, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(docking::placement_wanted(chat, c.offset, c.visible, c.panel, c.z_due), c.wanted);
   }
 }
 

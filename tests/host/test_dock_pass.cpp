@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -107,6 +108,19 @@ PassFlags prewarm_backed_off() {
   PassFlags f = flags();
   f.prewarm_allowed = false;
   return f;
+}
+
+// The reads of a pass past the pre-warm: the panel exists, the chat window's state, nothing shown
+// by hand, the disappearance already noted, and whether the window in front is ours.
+docking::PassReads reads_of(ChatWindowState chat, std::function<bool()> own) {
+  docking::PassReads r;
+  r.float_exists = [] { return true; };
+  r.chat_state = [chat] { return chat; };
+  r.manual_now = [] { return false; };
+  r.take_chat_hidden_noted = [] { return true; };
+  r.ball_now = [] { return false; };
+  r.foreground_is_own = std::move(own);
+  return r;
 }
 
 constexpr auto Snap = ChatWindowState::Snappable;
@@ -243,6 +257,38 @@ TEST(DockPass, TheLoopSleepsThroughIdlePassesYetWorksTheSamePasses) {
   }
 }
 
+TEST(DockPass, WhileTheUserStaysInOurWindowTheLoopWaitsForThemToLeave) {
+  // The log-in window in front and no chat window for a minute, as after a start whose saved
+  // session the server could not check; then the user leaves it, which the window's loss of the
+  // activation reports as a wake.
+  const int64_t leave = 60000;
+  EventClock time;
+  time.events = {leave};
+  vel::Signal wake;
+  time.wake = &wake;
+  const vel::Clock clock = time.clock();
+  const docking::PassReads r = reads_of(ChatWindowState::NotFound, [&] { return time.now_ms < leave; });
+  std::atomic<bool> stop{false};
+  std::vector<int64_t> worked_at;
+  int pauses_in_our_window = 0;
+  docking::run_pass_loop(clock, wake, stop, [&](LoopCounters& counters) {
+    worked_at.push_back(time.now_ms);
+    if (time.now_ms < leave) pauses_in_our_window = time.calls;
+    counters = docking::decide_pass(flags(), counters, r).counters;
+    if (time.now_ms >= leave + 2000) stop = true;
+  });
+  const auto first_after = std::find_if(worked_at.begin(), worked_at.end(), [&](int64_t t) { return t >= leave; });
+  const auto passes_in_our_window = first_after - worked_at.begin();
+  EXPECT_GE(passes_in_our_window, 59);
+  EXPECT_LE(passes_in_our_window, 61) << "about once a second, where a pass every 50 ms made 1,200";
+  EXPECT_LE(pauses_in_our_window, 2 * passes_in_our_window) << "one wait per working pass";
+  ASSERT_NE(first_after, worked_at.end());
+  EXPECT_LE(*first_after - leave, 50) << "the user's leave is heard at once, at the slow pace";
+  // The 60 passes after the leave all work, at the normal pace.
+  const int64_t grace_end = *first_after + 60 * 8;
+  EXPECT_EQ(std::count_if(first_after, worked_at.end(), [&](int64_t t) { return t <= grace_end; }), 61);
+}
+
 TEST(DockPass, WhatEachSituationDoes) {
   const LoopCounters before{500, 0, 3};
   const Case cases[] = {
@@ -298,19 +344,38 @@ TEST(DockPass, WhatEachSituationDoes) {
     EXPECT_EQ(d.actions, c.actions);
     EXPECT_EQ(reads, c.reads);
     EXPECT_EQ(d.counters.backoff, c.backoff);
-    EXPECT_EQ(d.counters.grace, c.step == PassStep::OwnWindow ? 560u : 0u);
+    // The pass before found the user in our window (back-off 3): a pass that finds them gone
+    // opens the grace of the 60 passes after it; one that finds them still there keeps none.
+    EXPECT_EQ(d.counters.grace, c.step == PassStep::OwnWindow ? 500u : 560u);
     EXPECT_EQ(d.counters.pass, 500u);
   }
 }
 
+TEST(DockPass, TheGraceOpensOnlyWhenTheUserLeavesOurWindow) {
+  bool own = false;
+  const docking::PassReads r = reads_of(ChatWindowState::Snappable, [&] { return own; });
+  struct Case {
+    const char* name;
+    LoopCounters before;
+    bool own;
+    uint32_t grace;
+  };
+  const Case cases[] = {
+      {"docked, the user elsewhere all along", {500, 0, 0}, false, 0},
+      {"docked, a grace still running", {500, 520, 0}, false, 520},
+      {"the user just left our window", {500, 0, 4}, false, 560},
+      {"the user comes into our window", {500, 0, 0}, true, 500},
+      {"back in our window during a grace: it ends", {500, 520, 0}, true, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    own = c.own;
+    EXPECT_EQ(docking::decide_pass(flags(), c.before, r).counters.grace, c.grace);
+  }
+}
+
 TEST(DockPass, BackOffWhileInOurWindowStopsAtTen) {
-  docking::PassReads r;
-  r.float_exists = [] { return true; };
-  r.chat_state = [] { return ChatWindowState::Snappable; };
-  r.manual_now = [] { return false; };
-  r.take_chat_hidden_noted = [] { return true; };
-  r.foreground_is_own = [] { return true; };
-  r.ball_now = [] { return false; };
+  const docking::PassReads r = reads_of(ChatWindowState::Snappable, [] { return true; });
   LoopCounters c;
   for (int i = 0; i < 15; ++i) c = docking::decide_pass(flags(), c, r).counters;
   EXPECT_EQ(c.backoff, 10u);

@@ -1097,7 +1097,7 @@ TEST(PanelListPage, ARowItsTitlePreviewAndLinks) {
   const TextOp* preview = text_op(canvas, "第 3 条  内容");
   ASSERT_NE(preview, nullptr);
   EXPECT_EQ(preview->rect, (PanelRect{20, 398, 360, 422}));
-  EXPECT_EQ(preview->format, text_format::kWrapped);
+  EXPECT_EQ(preview->format, text_format::kLeftEllipsis) << "one whole line, cut with an ellipsis";
   EXPECT_EQ(preview->colour, palette::kSecondary);
 
   struct Link {

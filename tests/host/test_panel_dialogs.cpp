@@ -1,19 +1,24 @@
 // The dialogs over a real panel state with recording ports: the script editor's checks in order
 // and its local change (a new reply first under a "local_" id, an edit in place, an edit of a
 // reply gone meanwhile), the category editor's checks and the scope its group gives, the new team
-// member's password rule, the two deletions with their questions; then the dialog's painting: the
-// box per kind at 96 and 144 DPI with no button over a field, the backdrop that takes every press,
-// the selects' shown texts and the masked password.
+// member's password rule, the two deletions with their questions; each dialog opening with its
+// first text field waiting for the edit its paint places; then the dialog's painting: the box per
+// kind at 96 and 144 DPI with no button over a field, the backdrop that takes every press, the
+// selects' shown texts and the masked password.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "library/cloud_edits.h"
 #include "library/panel_model.h"
+#include "panel/dialog_focus.h"
 #include "panel/panel_dialog_box.h"
 #include "panel/panel_dialogs.h"
+#include "panel/panel_dispatch.h"
 #include "panel/panel_paint.h"
 #include "panel/panel_state.h"
 #include "panel/panel_widgets.h"
@@ -349,6 +354,84 @@ Canvas paint_dialog(PanelState& s, PanelSize client, double dpi) {
   s.dpi = dpi;
   draw_dialog(c, s, client);
   return c;
+}
+
+// The rectangle the paint gave the text field `field`.
+std::optional<PanelRect> field_rect(const Canvas& c, std::string_view field) {
+  for (const HitRegion& r : c.regions)
+    if (r.action.kind == ActionKind::EditField && r.action.text() == field) return r.rect;
+  return std::nullopt;
+}
+
+TEST(PanelDialogFocus, EveryOpeningLeavesItsFirstTextFieldToTheEditThePaintPlaces) {
+  const auto act = [](PanelAction a) {
+    return [a](PanelState& s) {
+      DispatchPorts p;
+      p.open_category_dialog = [](PanelState& st, string g) { open_category_dialog(st, std::move(g), {}); };
+      dispatch_panel_action(s, a, p, {});
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(PanelState&)> open;
+    DialogKind kind;
+    std::optional<string> field;  // where the edit opens after the paint; none: nowhere
+  };
+  const Case cases[] = {
+      {"a new reply", act(PanelAction::plain(ActionKind::NewScript)), DialogKind::ScriptEditor, "dlg_title"},
+      {"a reply from its menu", act(PanelAction::plain(ActionKind::NewScriptFromMenu)), DialogKind::ScriptEditor,
+       "dlg_title"},
+      {"a reply edited", act(PanelAction::at(ActionKind::EditReply, 1)), DialogKind::ScriptEditor, "dlg_title"},
+      {"an AI result kept as a reply",
+       [&](PanelState& s) {
+         s.ai_results = {{"安抚式", "您别急"}};
+         act(PanelAction::at(ActionKind::SaveAiResult, 0))(s);
+       },
+       DialogKind::ScriptEditor, "dlg_title"},
+      {"a new category: its name, past the group's list", act(PanelAction::plain(ActionKind::NewCategoryHere)),
+       DialogKind::CategoryEditor, "dlg_name"},
+      {"a new team member", act(PanelAction::plain(ActionKind::AddSubAccount)), DialogKind::NewSubAccount, "sa_name0"},
+      {"one dialog in place of another: the new one's field",
+       [&](PanelState& s) {
+         act(PanelAction::plain(ActionKind::NewScript))(s);
+         act(PanelAction::plain(ActionKind::AddSubAccount))(s);
+       },
+       DialogKind::NewSubAccount, "sa_name0"},
+      {"closed before its paint (Esc)",
+       [&](PanelState& s) {
+         act(PanelAction::plain(ActionKind::NewScript))(s);
+         s.dialog = PanelDialog{};
+       },
+       DialogKind::None, std::nullopt},
+      {"an option list opened over it first",
+       [&](PanelState& s) {
+         act(PanelAction::plain(ActionKind::NewScript))(s);
+         s.option_open = true;
+       },
+       DialogKind::ScriptEditor, std::nullopt},
+      {"opened by hand, as before", [](PanelState& s) { s.dialog = PanelDialog{DialogKind::ScriptEditor, {}}; },
+       DialogKind::ScriptEditor, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelState s = library_state();
+    s.model.group_key = "group_work";
+    c.open(s);
+    EXPECT_EQ(s.dialog.kind, c.kind);
+    const Canvas painted = paint_dialog(s, {380, 680}, 96);
+    const std::optional<WaitingEdit> waiting = take_waiting_edit(s, painted.regions);
+    ASSERT_EQ(waiting.has_value(), c.field.has_value());
+    if (waiting) {
+      EXPECT_EQ(waiting->field, *c.field);
+      EXPECT_EQ(std::optional<PanelRect>(waiting->at), field_rect(painted, *c.field)) << "over the field as drawn";
+    }
+    EXPECT_FALSE(take_waiting_edit(s, painted.regions)) << "once only";
+  }
+  // A field the paint did not draw opens nothing, and the wait is over.
+  PanelState s = library_state();
+  open_dialog(s, PanelDialog{DialogKind::CategoryEditor, {}});
+  EXPECT_FALSE(take_waiting_edit(s, {}));
+  EXPECT_FALSE(s.edit_when_drawn);
 }
 
 TEST(PanelDialogBox, EachKindsBoxFieldsAndButtonsAtEachDpi) {

@@ -610,6 +610,76 @@ TEST(PanelKeys, EnterPastesTheSelectedOrFirstRowOnlyOnTheBareList) {
   }
 }
 
+TEST(PanelKeys, EnterInADialogConfirmsItFromItsOneLineFieldsOnly) {
+  struct Case {
+    const char* name;
+    DialogKind kind;
+    std::optional<std::string> focused;  // the field under the inline edit
+    bool options_open;
+    bool submits;
+  };
+  const Case cases[] = {
+      {"the reply's title", DialogKind::ScriptEditor, "dlg_title", false, true},
+      {"the reply's content: a line break, no submit", DialogKind::ScriptEditor, "dlg_content", false, false},
+      {"the category's name", DialogKind::CategoryEditor, "dlg_name", false, true},
+      {"the member's nickname", DialogKind::NewSubAccount, "sa_name0", false, true},
+      {"the member's password", DialogKind::NewSubAccount, "sa_pwd0", false, true},
+      {"no field being typed in", DialogKind::CategoryEditor, std::nullopt, false, false},
+      {"a field of another dialog", DialogKind::CategoryEditor, "dlg_title", false, false},
+      {"the search box under the dialog", DialogKind::ScriptEditor, "search", false, false},
+      {"an option list open over the dialog", DialogKind::CategoryEditor, "dlg_name", true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelState s = library_state();
+    s.dialog = PanelDialog{c.kind, std::nullopt};
+    s.focused_field = c.focused;
+    s.focused_multiline = c.focused && uses_multiline_edit(*c.focused);
+    s.option_open = c.options_open;
+    KeyRecorder k;
+    EXPECT_EQ(handle_panel_key(s, kKeyEnter, k.ports()), c.submits);
+    EXPECT_EQ(k.calls, c.submits ? std::vector<std::string>{"dispatch(43,0)"} : std::vector<std::string>{})
+        << "never a paste while a dialog is open";
+  }
+}
+
+TEST(PanelKeys, TabGoesRoundTheOpenDialogsTextFields) {
+  struct Case {
+    const char* name;
+    DialogKind kind;
+    std::optional<std::string> focused;  // the field under the inline edit
+    bool shift, options_open;
+    std::optional<std::string> next;     // the field whose edit the next paint opens; none: no key
+  };
+  const Case cases[] = {
+      {"the nickname to the password", DialogKind::NewSubAccount, "sa_name0", false, false, "sa_pwd0"},
+      {"the password round to the nickname", DialogKind::NewSubAccount, "sa_pwd0", false, false, "sa_name0"},
+      {"Shift: the password back to the nickname", DialogKind::NewSubAccount, "sa_pwd0", true, false, "sa_name0"},
+      {"the reply's title to its content", DialogKind::ScriptEditor, "dlg_title", false, false, "dlg_content"},
+      {"Shift: the title back round to the content", DialogKind::ScriptEditor, "dlg_title", true, false,
+       "dlg_content"},
+      {"the category's one field stays", DialogKind::CategoryEditor, "dlg_name", false, false, "dlg_name"},
+      {"no field in edit: the first", DialogKind::NewSubAccount, std::nullopt, false, false, "sa_name0"},
+      {"no field in edit, Shift: the last", DialogKind::NewSubAccount, std::nullopt, true, false, "sa_pwd0"},
+      {"the search box under the dialog: the dialog's first", DialogKind::ScriptEditor, "search", false, false,
+       "dlg_title"},
+      {"an option list open over the dialog", DialogKind::ScriptEditor, "dlg_title", false, true, std::nullopt},
+      {"no dialog", DialogKind::None, "search", false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PanelState s = library_state();
+    s.dialog = PanelDialog{c.kind, std::nullopt};
+    s.focused_field = c.focused;
+    s.option_open = c.options_open;
+    KeyRecorder k;
+    EXPECT_EQ(handle_panel_key(s, kKeyTab, k.ports(), c.shift), c.next.has_value());
+    EXPECT_EQ(s.edit_when_drawn, c.next);
+    EXPECT_EQ(s.focused_field, c.focused) << "the edit moves at the paint, which commits the typed text first";
+    EXPECT_TRUE(k.calls.empty());
+  }
+}
+
 TEST(PanelKeys, UpAndDownStayOnTheRowsAndOnTheListTab) {
   struct Case {
     const char* name;

@@ -252,5 +252,24 @@ check "a process left behind: the launcher ends with the program" "0 yes" \
   "$? $([ $((SECONDS - started)) -lt 15 ] && echo yes)"
 check "a process left behind: the program's output" "[  PASSED  ] 1 test." "$(cat "$work/linger.out")"
 
+# --- The failing cases of a long test log -----------------------------------------------------
+
+. "$here/../../scripts/failures.sh"
+# A node:test log of 500 cases whose one failure ran early, and a GoogleTest log with one.
+{
+  echo "# Subtest: a save that works"; echo "ok 1 - a save that works"
+  echo "# Subtest: a log-out that ends"; echo "not ok 2 - a log-out that ends"
+  echo "  ---"; echo "  error: 'no log-in window after 30 s'"; echo "  ..."
+  for i in $(seq 3 500); do echo "# Subtest: case $i"; echo "ok $i - case $i"; done
+  echo "# pass 499"; echo "# fail 1"
+} > "$work/long.log"
+contains "a long log: the early failure and its error shown" "$(vel_show_failures pages "$work/long.log")" \
+  "-- failures in pages (whole log: $work/long.log)" 'not ok 2 - a log-out that ends' \
+  "error: 'no log-in window after 30 s'"
+printf '%s\n' '[ RUN      ] Panel.Shows' 'panel.cpp:12: Failure' 'Expected equality of these values:' \
+  '[  FAILED  ] Panel.Shows (5 ms)' '[ RUN      ] Panel.Hides' '[       OK ] Panel.Hides (1 ms)' > "$work/gtest.log"
+contains "a GoogleTest log: the failure's place and words" "$(vel_show_failures wine "$work/gtest.log")" \
+  'panel.cpp:12: Failure' 'Expected equality of these values:' '[  FAILED  ] Panel.Shows'
+
 echo "setup: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -1,5 +1,5 @@
-// A shell application with the program's shared states and command table, running its loop on
-// a thread of its own, and the session's files in the application-data folder, so tests can
+// A shell application with the program's shared states, command table and run events (the last
+// window's close keeps it running), running its loop on a thread of its own, and the session's files in the application-data folder, so tests can
 // drive the session's commands and start-up check as the program's threads would.
 #pragma once
 #include <windows.h>
@@ -20,6 +20,7 @@
 #include "session/session.h"
 #include "shell/app.h"
 #include "app/commands.h"
+#include "app/startup.h"
 
 namespace testing_support {
 
@@ -43,7 +44,7 @@ inline void write_file(const std::filesystem::path& p, const std::string& text) 
 }
 
 struct SessionApp {
-  LoopThread loop{program_builder()};
+  LoopThread loop{program_builder(), app::on_run_event};
   std::filesystem::path dir;
 
   SessionApp() {

@@ -1,8 +1,12 @@
 // Docking on real Win32 beside a stand-in chat program: flush against its right edge, following
 // it, no move without room, the one-off snap, collapse into the ball and back, a hand-shown
-// panel, docking off and logged out, the window-event hook, and the back-off after failed
+// panel, docking off and logged out, the window-event hook and the event loop's thread following
+// with it, the loop's wait while the log-in window is in front, and the back-off after failed
 // pre-warms. The loop runs in this process against the shell loop of the panel fixture.
 #include <windows.h>
+
+#include <condition_variable>
+#include <mutex>
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -328,6 +332,95 @@ TEST_F(Docking, TheHookWakesTheLoopForChatWindowsOnly) {
   PostThreadMessageW(hook_thread, WM_QUIT, 0, 0);
   hook.join();
   EXPECT_TRUE(installed);
+}
+
+// The real clock, whose pauses can be held: a loop that reaches one while held stays there, so
+// no pass runs until it is let go.
+struct HeldClock {
+  std::mutex lock;
+  std::condition_variable changed;
+  bool held = false;
+  bool waiting = false;  // a pause is being held
+  vel::Clock clock;
+  HeldClock() {
+    clock.now = [] { return std::chrono::steady_clock::now(); };
+    clock.sleep = [this](vel::Millis d) {
+      hold_here();
+      vel::real_clock().sleep(d);
+    };
+    clock.wait = [this](vel::Millis d, vel::Signal& s) {
+      hold_here();
+      s.wait_for(d);
+    };
+  }
+  void hold_here() {
+    std::unique_lock guard(lock);
+    waiting = held;
+    changed.notify_all();
+    changed.wait(guard, [this] { return !held; });
+    waiting = false;
+  }
+  void hold() {
+    std::unique_lock guard(lock);
+    held = true;
+    changed.wait(guard, [this] { return waiting; });
+  }
+  void release() {
+    std::lock_guard guard(lock);
+    held = false;
+    changed.notify_all();
+  }
+};
+
+TEST_F(Docking, TheLoopsThreadFollowsTheDockedChatWindowWhileNoPassRuns) {
+  chat_lab::FakeChat* chat = lab.start(chat_at());
+  ASSERT_NE(chat, nullptr);
+  SetForegroundWindow(chat->hwnd);
+  HeldClock held;
+  DockingLoop loop(*w.app, held.clock);
+  ASSERT_TRUE(webui::start_docking_hook(*w.app, loop.wake));
+  ASSERT_TRUE(wait_until([&] { return docked_to(chat->hwnd); })) << describe(chat->hwnd);
+
+  held.hold();  // from here the docking thread makes no pass
+  loop.wake.take();
+  for (const auto [x, y] : {std::pair{150, 180}, std::pair{90, 60}, std::pair{120, 140}}) {
+    move_to(chat->hwnd, x, y);
+    EXPECT_TRUE(wait_until([&] { return docked_to(chat->hwnd); })) << describe(chat->hwnd);
+  }
+  EXPECT_FALSE(loop.wake.raised()) << "a followed move asks no pass";
+  // A minimise is the pass's to handle: the panel is not moved off-screen after the chat window.
+  const shell::Point before = panel_at();
+  ShowWindow(chat->hwnd, SW_MINIMIZE);
+  EXPECT_TRUE(wait_until([&] { return loop.wake.raised(); })) << "the hook woke the pass";
+  EXPECT_TRUE(panel_at(before.x, before.y)) << describe(chat->hwnd);
+  held.release();
+  EXPECT_TRUE(wait_until([&] { return w.state<docking::BallState>().value.load() && !w.float_visible(); }))
+      << describe(chat->hwnd);
+  webui::stop_docking_hook(*w.app);
+}
+
+TEST_F(Docking, WhileTheLogInWindowIsInFrontTheLoopWaits) {
+  // A saved session the server could not check: the log-in window in front, the panel
+  // pre-warmed behind it, no chat window; ten seconds of virtual time.
+  webui::rebuild_login_window(*w.app);
+  const auto login = static_cast<HWND>(shell::window_native_handle(*w.app, "login"));
+  ASSERT_TRUE(wait_until([&] { return GetForegroundWindow() == login; }));
+  std::atomic<int> pauses{0};
+  std::atomic<DockingLoop*> loop{nullptr};
+  const auto start = w.time.elapsed();
+  w.time.on_sleep = [&](std::chrono::milliseconds now) {
+    ++pauses;
+    if (now - start >= 10s && loop.load()) loop.load()->stop = true;
+  };
+  {
+    DockingLoop running(*w.app, w.time.clock);
+    loop = &running;
+    while (!running.stop) Sleep(5);
+  }
+  w.time.on_sleep = nullptr;
+  EXPECT_LE(pauses, 12) << "about one wake a second; a pass every 50 ms made 200";
+  EXPECT_FALSE(webui::UNLOAD_PENDING) << "hands off the panel while the user is in our window";
+  EXPECT_TRUE(w.float_exists());
 }
 
 TEST_F(Docking, AFailedPrewarmIsRetriedLaterAndAShowStillBuildsAtOnce) {

@@ -2,8 +2,8 @@
 // centred, its log lines; the size at 120 and 144 DPI), close requests and minimising that must
 // not lose the panel, the hide with an open inline edit, the rebuild for a new DPI, the GDI
 // primitives on a memory context (edges of an outline, ampersands, no objects left behind), the
-// paint pass on the real window (its back buffer, its regions, no objects left behind) and the
-// question box answered by hand.
+// paint pass on the real window (its back buffer, its regions, no objects left behind) and into
+// a picture (previews of whole lines), and the question box answered by hand.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -18,7 +18,9 @@
 #include "library/panel_model.h"
 #include "panel/native_panel_win.h"
 #include "panel/panel_boxes.h"
+#include "panel/panel_canvas.h"
 #include "panel/panel_canvas_win.h"
+#include "panel/panel_paint.h"
 #include "panel/panel_routines.h"
 #include "panel/panel_state.h"
 #include "panel/panel_window_win.h"
@@ -26,6 +28,7 @@
 #include "wine/dialog_windows.h"
 #include "wine/page_channel.h"
 #include "wine/program_fixture.h"
+#include "wine/window_picture.h"
 #include "wine/window_thread.h"
 
 namespace {
@@ -636,6 +639,63 @@ TEST(PanelPaint, PaintsLeaveNoObjectsBehind) {
     s.model.list_scroll = 0;
     paint_now(panel);
   });
+}
+
+// Replies longer than a row is wide, as the demo library has them: each preview is one line of
+// its own ending in "…", never a second line cut through by the row's lower edge. The paint
+// pass draws into a picture of the window's size here, away from the panel's window and thread.
+TEST(PanelPaint, APreviewShowsWholeLinesOnly) {
+  constexpr int kWidth = 380, kHeight = 680;
+  const char* const replies[][2] = {
+      {"退换货", "亲，支持七天无理由退换货，请在订单页面申请售后，我们会尽快为您处理。"},
+      {"质量问题", "非常抱歉给您带来不便！麻烦您拍一下商品问题的照片发给我，我马上为您登记处理。"},
+      {"查询物流", "亲，您的包裹已经发出，可以在订单详情里查看物流进度，请注意查收～"},
+      {"下班提醒", "今天的咨询就到这里啦，明天早上 9 点继续为您服务，晚安～"},
+      {"稍等一下", "好的，请稍等，我这边查一下马上回复您。"},
+  };
+  panel::PanelState s;
+  int64_t id = 0;
+  for (const auto& [title, content] : replies) {
+    s.model.templates.push_back({"srv_" + std::to_string(id), id, title, content, "", false});
+    ++id;
+  }
+  s.model.group_key = "all";
+  library::refilter_templates(s.model);
+  s.model.selected = 0;
+  s.logged_in = true;
+
+  const WindowDc screen{nullptr};
+  const vel::UniqueDc dc(CreateCompatibleDC(screen.dc));
+  const vel::UniqueGdi<HBITMAP> bitmap(CreateCompatibleBitmap(screen.dc, kWidth, kHeight));
+  ASSERT_TRUE(dc && bitmap);
+  const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
+  const panel::PanelFonts fonts = panel::create_panel_fonts(96);
+  panel::Canvas canvas;
+  canvas.measure = panel::gdi_text_measure(dc.get(), fonts);
+  panel::layout_panel(s, {kWidth, kHeight}, canvas, std::chrono::steady_clock::now(), panel::PanelRoutines{});
+  panel::run_canvas(dc.get(), canvas.ops, fonts);
+  EXPECT_TRUE(save_dc_picture(dc.get(), 0, 0, kWidth, kHeight, artifact_path("panel-list-previews.png")));
+
+  size_t rows = 0;
+  for (const panel::HitRegion& r : canvas.regions) {
+    if (r.action.kind != panel::ActionKind::SelectRow) continue;
+    ++rows;
+    // The preview's box inside the row, as the list draws it.
+    const RECT box{r.rect.left + 10, r.rect.top + 26, r.rect.right - 10, r.rect.bottom - 2};
+    const COLORREF ground = GetPixel(dc.get(), box.left, box.top);
+    int inked_rows = 0;
+    bool ink_at_bottom = false;
+    for (int y = box.top; y < box.bottom; ++y) {
+      bool inked = false;
+      for (int x = box.left; x < box.right && !inked; ++x) inked = GetPixel(dc.get(), x, y) != ground;
+      inked_rows += inked;
+      if (inked && y >= box.bottom - 2) ink_at_bottom = true;
+    }
+    EXPECT_GT(inked_rows, 6) << "row " << rows << ": the preview is drawn";
+    EXPECT_FALSE(ink_at_bottom) << "row " << rows << ": a line runs into the box's lower edge";
+  }
+  EXPECT_EQ(rows, std::size(replies));
+  SelectObject(dc.get(), previous);
 }
 
 // Answers the first question box of this process with `button` once it shows; its caption

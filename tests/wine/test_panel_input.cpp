@@ -6,7 +6,9 @@
 // a text over the typing limit, dark text on white), a press right after the rows changed, and the
 // dialogs and option lists: their backdrop and frame take the presses they cover, a category far
 // down a long list is picked after the wheel, deletions wait for the answer of a real question
-// box, and a submit with an edit still open uses what was typed in it.
+// box, a submit with an edit still open uses what was typed in it, and every dialog opening ready
+// for typing in its first text field, Tab going on to the next one and Enter (in a one-line
+// field) confirming it.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -39,6 +41,7 @@
 #include "wine/chat_lab.h"
 #include "wine/panel_window_fixture.h"
 #include "wine/dialog_windows.h"
+#include "wine/popup_menu.h"
 #include "wine/window_picture.h"
 
 namespace {
@@ -79,8 +82,11 @@ struct PanelInput : panel_window_test::PanelWindowTest {
     for (wchar_t ch : text) PostMessageW(edit, WM_CHAR, ch, 1);
     sync();
   }
+  // An edit hands Enter, Esc, Up and Down on to the panel in a message of its own, posted while
+  // the key is handled: the second round waits for that one too.
   void key(HWND to, WPARAM vk) {
     PostMessageW(to, WM_KEYDOWN, vk, 1);
+    sync();
     sync();
   }
   HWND single() { return on_panel([] { return panel::panel_window_parts()->edit_single; }); }
@@ -642,6 +648,156 @@ TEST_F(PanelDialogs, ASubmitWithAnEditStillOpenUsesTheTypedTexts) {
   EXPECT_FALSE(shown(single()));
   EXPECT_FALSE(shown(multi()));
   EXPECT_FALSE(on_panel([&] { return state().focused_field; }));
+  on_panel([&] { state().account.reset(); });
+}
+
+// The dialogs with the routines that save a reply and create a category recorded as well.
+struct PanelDialogKeys : PanelDialogs {
+  void adjust(panel::PanelRoutines& r) override {
+    PanelDialogs::adjust(r);
+    r.create_category_on_server = [](std::string name, std::string group) {
+      note_server_call("create_category(" + name + ", " + group + ")");
+    };
+    r.save_reply_on_server = [](std::string, std::optional<int64_t> cloud, std::string title, std::string content,
+                                int64_t category) {
+      note_server_call("save_reply(" + (cloud ? std::to_string(*cloud) : std::string("new")) + ", " + title + ", " +
+                       content + ", " + std::to_string(category) + ")");
+    };
+  }
+  // The window that has the keyboard focus on the panel's thread.
+  HWND keys_go_to() {
+    sync();
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    GetGUIThreadInfo(GetWindowThreadProcessId(panel, nullptr), &info);
+    return info.hwndFocus;
+  }
+  void press_on(panel::ActionKind kind) {
+    const std::optional<POINT> at = centre_of([&](const panel::PanelAction& a) { return a.kind == kind; });
+    ASSERT_TRUE(at) << "drawn: " << static_cast<int>(kind);
+    press(*at);
+  }
+  void open_manage_page() {
+    sync();
+    on_panel([&] { state().manage_open = true; });
+    paint();
+  }
+  panel::DialogKind dialog_kind() {
+    sync();
+    return on_panel([&] { return state().dialog.kind; });
+  }
+};
+
+TEST_F(PanelDialogKeys, EveryDialogOpensReadyForTypingTabGoesOnAndEnterInAOneLineFieldConfirms) {
+  using K = panel::ActionKind;
+  categories(1);
+  sync();
+  on_panel([&] {
+    panel::PanelState& s = state();
+    s.model.group_key = "group_work";
+    s.model.templates[0].subCat = "c0";
+    library::refilter_templates(s.model);
+    s.account = panel::AccountInfo{"13800138000", "店长", "owner", true};
+    s.sub_accounts.clear();
+  });
+  paint();
+  struct Case {
+    const char* name;
+    std::function<void()> open;  // as the user opens it
+    panel::DialogKind kind;
+    const char* first;           // the field the typing goes to
+    std::wstring typed;
+    std::function<void()> more;  // what else is typed before Enter
+    std::string sent;            // what Enter sent to the server
+  };
+  const Case cases[] = {
+      {"新建二级分类 from the category row's ＋", [&] { press_on(K::NewCategoryHere); }, panel::DialogKind::CategoryEditor,
+       "dlg_name", L"新分类", {}, "create_category(新分类, group_work)"},
+      {"编辑话术 from the row's menu",
+       [&] {
+         PostMessageW(panel, WM_RBUTTONUP, 0, MAKELPARAM(centre_of(K::SelectRow, 0)->x, centre_of(K::SelectRow, 0)->y));
+         HWND menu = testing_support::wait_for_popup_menu(GetCurrentProcessId());
+         ASSERT_NE(menu, nullptr);
+         ASSERT_TRUE(testing_support::choose_popup_entry(menu, "✎ 编辑"));
+         ASSERT_TRUE(wait_until([] { return !testing_support::wait_for_popup_menu(GetCurrentProcessId(), 0); }));
+       },
+       panel::DialogKind::ScriptEditor, "dlg_title", L"改", {}, "save_reply(1, 苹果改, 苹果 A 的内容, 100)"},
+      {"新建话术 from the management page: Tab to the content, where Enter is a line break, Tab round to the title",
+       [&] {
+         open_manage_page();
+         press_on(K::NewScript);
+       },
+       panel::DialogKind::ScriptEditor, "dlg_title", L"新话术",
+       [&] {
+         key(single(), VK_TAB);
+         EXPECT_EQ(on_panel([&] { return state().focused_field; }), std::optional<std::string>("dlg_content"));
+         EXPECT_EQ(keys_go_to(), multi());
+         type(multi(), L"第一行");
+         key(multi(), VK_RETURN);
+         type(multi(), L"第二行");
+         EXPECT_EQ(dialog_kind(), panel::DialogKind::ScriptEditor) << "still open";
+         EXPECT_EQ(on_panel([&] { return state().form["dlg_content"]; }), "第一行\n第二行");
+         key(multi(), VK_TAB);
+         EXPECT_EQ(keys_go_to(), single());
+       },
+       "save_reply(new, 新话术, 第一行\n第二行, 100)"},
+      {"新建子账号: Tab to the password, Enter there",
+       [&] {
+         open_manage_page();
+         press_on(K::AddSubAccount);
+       },
+       panel::DialogKind::NewSubAccount, "sa_name0", L"小李",
+       [&] {
+         key(single(), VK_TAB);
+         EXPECT_EQ(on_panel([&] { return state().focused_field; }), std::optional<std::string>("sa_pwd0"));
+         EXPECT_EQ(keys_go_to(), single());
+         type(single(), L"abc123");
+       },
+       "create_member(小李, abc123)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard g(g_server_lock);
+      g_server_calls.clear();
+    }
+    c.open();
+    paint();
+    ASSERT_EQ(dialog_kind(), c.kind);
+    ASSERT_EQ(on_panel([&] { return state().focused_field; }), std::optional<std::string>(c.first))
+        << "the first text field is being edited";
+    EXPECT_TRUE(shown(single()));
+    EXPECT_EQ(keys_go_to(), single()) << "its edit has the keys";
+    type(single(), c.typed);
+    if (c.more) c.more();
+    EXPECT_TRUE(server_calls().empty()) << "nothing sent before Enter";
+    key(single(), VK_RETURN);
+    EXPECT_EQ(server_calls(), std::vector<std::string>{c.sent});
+    EXPECT_EQ(dialog_kind(), panel::DialogKind::None) << "confirmed and closed";
+    EXPECT_FALSE(shown(single()));
+    EXPECT_NE(keys_go_to(), single());
+    sync();
+    on_panel([&] { state().manage_open = false; });
+    paint();
+  }
+  EXPECT_TRUE(testing_support::save_window_picture(panel, testing_support::artifact_path("panel-input-dialog-typed.png")));
+
+  // Enter with a field of the dialog failing its check: the toast, and the dialog stays with the
+  // keys in its field; Esc still closes it.
+  {
+    std::lock_guard g(g_server_lock);
+    g_server_calls.clear();
+  }
+  press_on(K::NewCategoryHere);
+  paint();
+  ASSERT_EQ(keys_go_to(), single());
+  key(single(), VK_RETURN);
+  EXPECT_EQ(toast(), "请填写分类名称");
+  EXPECT_EQ(dialog_kind(), panel::DialogKind::CategoryEditor);
+  EXPECT_EQ(keys_go_to(), single());
+  key(single(), VK_ESCAPE);
+  EXPECT_EQ(dialog_kind(), panel::DialogKind::None);
+  EXPECT_TRUE(server_calls().empty()) << "neither the refused Enter nor Esc sent anything";
   on_panel([&] { state().account.reset(); });
 }
 

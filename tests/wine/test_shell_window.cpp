@@ -1,6 +1,7 @@
 // Web windows of the shell on real Win32: build options become styles and sizes, operations
 // act from another thread and say why they failed, the owner's say about a close and its end,
-// tasks posted to the loop, and the last window's end is reported as an exit request.
+// tasks posted to the loop, the loop's windows losing the activation to another thread, and the
+// last window's end is reported as an exit request.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -181,6 +182,50 @@ TEST(ShellWindow, PostedTasksRunOnTheLoopWithoutTheCallerWaiting) {
   bool ran = false;
   EXPECT_FALSE(shell::post_to_loop(*app, [&] { ran = true; }));
   EXPECT_FALSE(ran);
+}
+
+TEST(ShellWindow, TheLoopHearsWhenItsWindowsLoseTheActivationToAnotherThread) {
+  LoopThread loop;
+  shell::App& app = *loop.app;
+  shell::WebWindowOptions first = panel_options(), second = panel_options();
+  first.visible = second.visible = true;
+  second.label = "login";
+  second.title = "登录";
+  ASSERT_EQ(shell::build_window(app, first), std::nullopt);
+  ASSERT_EQ(shell::build_window(app, second), std::nullopt);
+  const auto panel = static_cast<HWND>(shell::window_native_handle(app, "float"));
+  const auto login = static_cast<HWND>(shell::window_native_handle(app, "login"));
+  std::atomic<int> heard{0};
+  std::atomic<bool> all_on_loop{true};
+  shell::set_activation_lost_listener(app, [&] {
+    ++heard;
+    if (!shell::on_loop_thread(app)) all_on_loop = false;
+  });
+  auto bring_forward = [](HWND h) {
+    SetForegroundWindow(h);
+    return testing_support::wait_until([h] { return GetForegroundWindow() == h; });
+  };
+
+  ASSERT_TRUE(bring_forward(panel));
+  ASSERT_TRUE(bring_forward(login));
+  shell::run_on_loop(app, [] {});  // the loop has had its messages
+  EXPECT_EQ(heard, 0) << "from one of the loop's windows to another";
+
+  // A window of this thread, as another program's would be.
+  HWND other = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"elsewhere", WS_POPUP | WS_VISIBLE, 20, 20, 200, 100,
+                               nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_TRUE(bring_forward(other));
+  EXPECT_TRUE(testing_support::wait_until([&] { return heard > 0; }));
+  EXPECT_TRUE(all_on_loop);
+
+  shell::set_activation_lost_listener(app, {});
+  const int before = heard;
+  ASSERT_TRUE(bring_forward(panel));
+  ASSERT_TRUE(bring_forward(other));
+  shell::run_on_loop(app, [] {});
+  EXPECT_EQ(heard, before) << "a removed listener hears nothing";
+  DestroyWindow(other);
 }
 
 TEST(ShellWindow, ManagedStatesByType) {

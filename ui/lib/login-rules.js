@@ -126,3 +126,20 @@ export function readSavedEntry(text) {
 export function purposeLabels(purpose) {
   return purpose === 'reset' ? { tab: '重置密码', finish: '重置密码' } : { tab: '注册', finish: '完成注册' };
 }
+
+// The field a form's focus goes to as it shows: the first one that can be typed in and is
+// still empty; when every one holds something, the last (Enter then sends the form). `fields`
+// are { id, value, editable } in the form's order; null when none can be typed in.
+export function firstEmptyField(fields) {
+  const open = fields.filter((f) => f.editable);
+  if (open.length === 0) return null;
+  const empty = open.find((f) => String(f.value ?? '') === '');
+  return (empty || open[open.length - 1]).id;
+}
+
+// Whether Enter is the visible form's own: a focused button or link does what it says instead
+// (a tab, a role, the captcha, "忘记密码？"), as it would for a click.
+export function enterIsForms(tag) {
+  const t = String(tag || '').toLowerCase();
+  return t !== 'button' && t !== 'a';
+}

@@ -1,6 +1,7 @@
 // Where the page's overlays go, in viewport pixels: the context menu pulled inside the window, the
 // select picker's list below its select, flipped above it, or pinned to an edge, and the emoji
-// panel below the reply form's editor with the form's buttons kept in reach.
+// panel below the reply form's editor with the form's buttons kept in reach, the form lifted to
+// give it room.
 
 export const MENU_MIN_WIDTH = 132;
 export const PICKER_MARGIN = 8;
@@ -37,6 +38,15 @@ export function pickerTop({ selectTop, selectBottom, panelHeight, viewportHeight
 // window's bottom at most. When the form's buttons (`actionsTop`..`actionsBottom`) lie under it,
 // they stay on top and the panel's content starts `gap` below them: the buttons stay in reach
 // and so do the panel's tabs.
+// How far the reply form moves up while the emoji panel is open: a panel `panelHeight` high that
+// would end past the window's bottom margin takes the room it lacks from above the form, as far
+// as the form's top may go (`margin` from the window's top). Whole pixels.
+export function emojiFormLift({ formTop, panelTop, panelHeight, viewportHeight, margin = PICKER_MARGIN }) {
+  const lacking = Math.ceil(panelTop + panelHeight - (viewportHeight - margin));
+  if (lacking <= 0) return 0;
+  return Math.max(0, Math.min(lacking, Math.floor(formTop - margin)));
+}
+
 export function emojiPanelFit({ panelTop, actionsTop, actionsBottom, viewportHeight, gap = 4 }) {
   const maxHeight = Math.max(0, Math.floor(viewportHeight - panelTop));
   const under = actionsBottom > panelTop && actionsTop < panelTop + maxHeight;

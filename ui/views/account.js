@@ -15,6 +15,7 @@ import { copyText } from './main-view.js';
 import { applyAuthFooter, openLoginWindow } from './session.js';
 import { appLog } from './shell.js';
 import { showToast } from './toast.js';
+import { enterSubmits, focusReturn } from './focus.js';
 import { fetchAppVersion, openDownloadPage, updateView } from './update.js';
 import { el } from './dom.js';
 
@@ -35,6 +36,8 @@ let accountEpoch = 0;
 // Counts the openings and closings of the creation dialog: an answer for an earlier one finds
 // it changed and leaves its passwords nowhere.
 let dialogSerial = 0;
+// Where the focus goes back to when the creation dialog closes.
+let giveBack = null;
 
 const isOwner = () => !!account.accountInfo && account.accountInfo.role === 'owner';
 const text = (v) => (v === null || v === undefined ? '' : String(v));
@@ -297,6 +300,7 @@ export function openSubAccModal() {
   showState(false);
   $('subAccSave').disabled = false;
   const first = addSubAccRow();
+  if ($('subAccModal').hidden) giveBack = focusReturn();
   $('subAccModal').hidden = false;
   // The first name takes the focus a moment later, unless the user has already gone into a field
   // of the dialog: what is being typed there stays where it is typed.
@@ -306,9 +310,20 @@ export function openSubAccModal() {
 }
 
 export function closeSubAccModal() {
+  const wasOpen = !$('subAccModal').hidden;
   $('subAccModal').hidden = true;
   forgetPasswords();
+  const back = giveBack;
+  giveBack = null;
+  if (wasOpen && back) back();
 }
+
+// The creation dialog as a layer of the page's Esc and Tab: Esc is its "关闭".
+export const membersLayer = {
+  isOpen: () => !!$('subAccModal') && !$('subAccModal').hidden,
+  close: closeSubAccModal,
+  box: () => $('subAccModal').querySelector('.form-box'),
+};
 
 function renderSubAccDone() {
   const d = account.lastSubAccDone;
@@ -423,4 +438,6 @@ export function wireAccount() {
   $('subAccSave').addEventListener('click', () => { saveSubAccModal(); });
   $('subAccClose').addEventListener('click', closeSubAccModal);
   $('subAccCopyAll').addEventListener('click', () => { copySubAccDone(); });
+  // Enter in a nickname or a password creates, as "创建" does; the done list has no field.
+  enterSubmits($('subAccModal'), () => { if (!$('subAccSave').hidden && !$('subAccSave').disabled) saveSubAccModal(); });
 }

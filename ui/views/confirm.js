@@ -1,6 +1,9 @@
-// The page's one yes/no dialog. Every way out hides it and removes all of its handlers before
-// the answer is given; a second question while one is open answers the first with no, or with
-// `opts.ifDisplaced` for a caller that must tell a question pushed aside from one declined.
+// The page's one yes/no dialog. Every way out hides it, removes all of its handlers and gives the
+// focus back to where it was before the answer is given; a second question while one is open
+// answers the first with no, or with `opts.ifDisplaced` for a caller that must tell a question
+// pushed aside from one declined. Esc reaches it as the page's layer (`confirmLayer`).
+import { focusReturn } from './focus.js';
+
 let open = null;  // { finish(answer) } of the question on screen
 
 function parts() {
@@ -17,9 +20,21 @@ export function isConfirmOpen() {
   return open !== null;
 }
 
+// Esc: the question answered no.
+export function cancelConfirm() {
+  if (open) open.finish(false);
+}
+
+export const confirmLayer = {
+  isOpen: isConfirmOpen,
+  close: cancelConfirm,
+  box: () => document.querySelector('#confirmMask .confirm-box'),
+};
+
 export function showConfirm(message, opts = {}) {
   if (open) open.finish(open.ifDisplaced);
   const p = parts();
+  const giveBack = focusReturn();
   p.title.textContent = opts.title || '⚠️ 确认操作';
   p.message.textContent = message === null || message === undefined ? '' : String(message);
   p.ok.textContent = opts.okText || '确定';
@@ -27,7 +42,6 @@ export function showConfirm(message, opts = {}) {
     const onOk = () => finish(true);
     const onCancel = () => finish(false);
     const onMask = (e) => { if (e.target === p.mask) finish(false); };
-    const onKey = (e) => { if (e.key === 'Escape') finish(false); };
     let focusTimer = null;
     const entry = { finish, ifDisplaced: opts.ifDisplaced === undefined ? false : opts.ifDisplaced };
     function finish(answer) {
@@ -38,14 +52,13 @@ export function showConfirm(message, opts = {}) {
       p.ok.removeEventListener('click', onOk);
       p.cancel.removeEventListener('click', onCancel);
       p.mask.removeEventListener('click', onMask);
-      document.removeEventListener('keydown', onKey);
+      giveBack();
       resolve(answer);
     }
     open = entry;
     p.ok.addEventListener('click', onOk);
     p.cancel.addEventListener('click', onCancel);
     p.mask.addEventListener('click', onMask);
-    document.addEventListener('keydown', onKey);
     p.mask.hidden = false;
     // A stray Enter must not confirm a destructive action: the focus goes to "取消".
     focusTimer = setTimeout(() => { if (open === entry) p.cancel.focus(); }, 0);

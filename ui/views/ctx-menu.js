@@ -32,6 +32,8 @@ export function isCtxMenuOpen() {
   return items !== null;
 }
 
+export const menuLayer = { isOpen: isCtxMenuOpen, close: closeCtxMenu, box: () => null };
+
 export function openCtxMenu(x, y, list) {
   const el = element();
   el.replaceChildren();

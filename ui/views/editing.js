@@ -10,6 +10,7 @@ import { showConfirm } from './confirm.js';
 import { openCtxMenu } from './ctx-menu.js';
 import { bindDragSort } from './drag-sort.js';
 import { emojiPicker } from './emoji-picker.js';
+import { enterSubmits, focusReturn } from './focus.js';
 import { store } from './library-store.js';
 import { applyFilter, hooks, refreshAllMain, renderList, renderSubs, view } from './main-view.js';
 import { showToast } from './toast.js';
@@ -24,6 +25,17 @@ const FOCUS_DELAY_MS = 60;
 export const VANISHED_TEXT = '这条话术已被删除，内容仍在表单中，再点「保存」可另存为新话术';
 
 export const editing = { editingTplId: null };
+
+// Where the focus goes back to when each form closes: where it was when the form opened.
+const giveBack = { sub: null, tpl: null };
+function remember(key, maskId) {
+  if ($(maskId).hidden) giveBack[key] = focusReturn();
+}
+function restore(key) {
+  const back = giveBack[key];
+  giveBack[key] = null;
+  if (back) back();
+}
 
 // The management tree's redraw, set by the management layer.
 export const editHooks = { renderMgrNav: () => {} };
@@ -77,12 +89,15 @@ export function openSubModal(parentId) {
   if (!isGroup(parentId)) sel.selectedIndex = 0;
   const name = $('subName');
   name.value = '';
+  remember('sub', 'subModal');
   $('subModal').hidden = false;
-  setTimeout(() => name.focus(), FOCUS_DELAY_MS);
+  setTimeout(() => { if (!$('subModal').hidden) name.focus(); }, FOCUS_DELAY_MS);
 }
 
 export function closeSubModal() {
+  if ($('subModal').hidden) return;
   $('subModal').hidden = true;
+  restore('sub');
 }
 
 // A second press of a save, or a second Enter, while the first one's request waits would
@@ -160,13 +175,17 @@ export async function openTplForm(tplId) {
   $('tplContent').value = t ? String(t.content ?? '') : '';
   renderTplCat(t ? t.subCat : store.view.currentSub);
   emojiPicker.toggle(false);
+  remember('tpl', 'tplModal');
   $('tplModal').hidden = false;
+  $('tplTitle').focus();
   return true;
 }
 
 export function closeTplForm() {
   emojiPicker.toggle(false);
+  if ($('tplModal').hidden) return;
   $('tplModal').hidden = true;
+  restore('tpl');
 }
 
 export const saveTplForm = () => tplSaving.run(saveTplFormNow);
@@ -421,7 +440,17 @@ export function wireEditing() {
   $('app').addEventListener('contextmenu', openMainCtxMenu);
   $('subCancel').addEventListener('click', closeSubModal);
   $('subOk').addEventListener('click', () => { saveSubModal(); });
-  $('subName').addEventListener('keydown', (e) => { if (e.key === 'Enter') saveSubModal(); });
+  enterSubmits($('subModal'), () => { saveSubModal(); });
   $('tplCancel').addEventListener('click', closeTplForm);
   $('tplSave').addEventListener('click', () => { saveTplForm(); });
+  enterSubmits($('tplModal'), () => { saveTplForm(); });
 }
+
+// The two forms as layers of the page's Esc and Tab: Esc is their "取消".
+const formLayer = (maskId, close) => ({
+  isOpen: () => !$(maskId).hidden,
+  close,
+  box: () => $(maskId).querySelector('.form-box'),
+});
+export const categoryLayer = formLayer('subModal', closeSubModal);
+export const replyLayer = formLayer('tplModal', closeTplForm);

@@ -3,7 +3,7 @@
 // at the caret by UTF-16 length, and closing on a click outside. The group shown stays for the
 // page's lifetime.
 import { EMOJI_GROUPS, EMPTY_GROUP_TEXT, PLACEHOLDER_TIP, insertAt } from '../lib/emoji.js';
-import { emojiPanelFit } from '../lib/placement.js';
+import { emojiFormLift, emojiPanelFit } from '../lib/placement.js';
 
 const $ = (id) => document.getElementById(id);
 
@@ -24,27 +24,41 @@ export function toggleEmojiPanel(show) {
   if (open) {
     renderEmojiTabs();
     renderEmojiGrid();
-    fitEmojiPanel();
   }
+  fitEmojiPanel();
 }
 
 // The panel floats below the editor, past the form's bottom: in a short window it would run out
-// of the window, out of reach. It gets at most the room down to the window's bottom edge, and
-// its grid scrolls within that. It floats over the form's buttons, which stay above it, its
-// content starting below them.
+// of the window, out of reach. The form moves up to give it the room it lacks, as far as the
+// window's top; the panel then gets at most the room down to the window's bottom edge, and its
+// grid scrolls within that. It floats over the form's buttons, which stay above it, its content
+// starting below them. A closed panel puts the form back.
 function fitEmojiPanel() {
   const panel = $('emojiPanel');
-  if (!panel || panel.hidden) return;
+  const box = panel?.closest('.form-box');
+  if (!panel || !box) return;
+  box.style.transform = '';
   panel.style.maxHeight = '';
   panel.style.paddingTop = '';
-  const actions = panel.closest('.form-box')?.querySelector('.form-actions');
-  const p = panel.getBoundingClientRect();
-  const a = actions ? actions.getBoundingClientRect() : { top: 0, bottom: 0 };
-  const fit = emojiPanelFit({
-    panelTop: p.top, actionsTop: a.top, actionsBottom: a.bottom, viewportHeight: document.documentElement.clientHeight,
+  if (panel.hidden) return;
+  const actions = box.querySelector('.form-actions');
+  const vh = document.documentElement.clientHeight;
+  const measure = () => ({
+    p: panel.getBoundingClientRect(),
+    a: actions ? actions.getBoundingClientRect() : { top: 0, bottom: 0 },
   });
+  let { p, a } = measure();
+  // Its whole height, the room under the buttons included.
+  const whole = emojiPanelFit({ panelTop: p.top, actionsTop: a.top, actionsBottom: a.bottom, viewportHeight: Infinity });
+  if (whole.inset > 0) panel.style.paddingTop = whole.inset + 'px';
+  const lift = emojiFormLift({
+    formTop: box.getBoundingClientRect().top, panelTop: p.top, panelHeight: panel.getBoundingClientRect().height, viewportHeight: vh,
+  });
+  if (lift > 0) box.style.transform = 'translateY(' + -lift + 'px)';
+  ({ p, a } = measure());
+  const fit = emojiPanelFit({ panelTop: p.top, actionsTop: a.top, actionsBottom: a.bottom, viewportHeight: vh });
   panel.style.maxHeight = fit.maxHeight + 'px';
-  if (fit.inset > 0) panel.style.paddingTop = fit.inset + 'px';
+  panel.style.paddingTop = fit.inset > 0 ? fit.inset + 'px' : '';
 }
 
 export function renderEmojiTabs() {
@@ -98,6 +112,17 @@ export function renderEmojiGrid() {
     grid.appendChild(b);
   }
 }
+
+// Esc closes the panel and leaves the focus in the content field, where its entries go.
+export const emojiLayer = {
+  isOpen,
+  close: () => {
+    const inside = $('emojiPanel')?.contains(document.activeElement);
+    toggleEmojiPanel(false);
+    if (inside || document.activeElement === document.body) $('tplContent')?.focus();
+  },
+  box: () => null,
+};
 
 export function insertEmoji(emoji) {
   const field = $('tplContent');

@@ -5,18 +5,22 @@
 // the page may be shown. No view imports this module.
 import { store } from './library-store.js';
 import { inShell, invoke, listen } from './shell.js';
-import { installCtxMenuClosers } from './ctx-menu.js';
-import { initSelectPickers } from './select-picker.js';
+import { installCtxMenuClosers, menuLayer } from './ctx-menu.js';
+import { initSelectPickers, pickerLayer } from './select-picker.js';
+import { confirmLayer } from './confirm.js';
+import { installLayerKeys } from './layer-keys.js';
 import { showToast } from './toast.js';
 import { syncFromCloud, syncHooks } from './cloud.js';
 import { openLoginWindow, openSite, refreshAuthState, sessionHooks } from './session.js';
-import { drawPin, drawSnap, refreshAllMain, renderAll, view, wireMainView } from './main-view.js';
-import { wireEditing } from './editing.js';
-import { initEmojiPicker } from './emoji-picker.js';
-import { managerHooks, wireManager } from './manager.js';
+import { closeWindow, drawPin, drawSnap, refreshAllMain, renderAll, view, wireMainView } from './main-view.js';
+import { categoryLayer, replyLayer, wireEditing } from './editing.js';
+import { emojiLayer, initEmojiPicker } from './emoji-picker.js';
+import { managerHooks, managerLayer, wireManager } from './manager.js';
 import { wireAiToolbox } from './ai-toolbox.js';
 import { checkAppUpdate, updateHooks } from './update.js';
-import { accountChanged, accountOnOpen, refreshAccountInfo, renderMgrAccount, wireAccount } from './account.js';
+import {
+  accountChanged, accountOnOpen, membersLayer, refreshAccountInfo, renderMgrAccount, wireAccount,
+} from './account.js';
 
 const AI_FIELD_MIN_PX = 44;
 
@@ -92,9 +96,18 @@ function wireViews() {
   managerHooks.onOpen.push(accountOnOpen);
 }
 
+// Esc and Tab over the page's layers, by the names of lib/layers.js.
+function wireLayerKeys() {
+  installLayerKeys({
+    picker: pickerLayer, confirm: confirmLayer, menu: menuLayer, emoji: emojiLayer,
+    members: membersLayer, reply: replyLayer, category: categoryLayer, manager: managerLayer,
+  }, { hideWindow: closeWindow, searchBox: () => document.getElementById('searchInput') });
+}
+
 async function start() {
   await documentReady();
   installCtxMenuClosers();
+  wireLayerKeys();
   wireViews();
   window.api.on.refresh(() => {
     store.loadData().then(refreshAllMain, () => {});

@@ -4,9 +4,9 @@
 // shell's global directly and to the server with requests of its own; the decisions live in
 // lib/login-rules.js.
 import {
-  CRED_KEY, OWNER_CODE, authBase, browserFingerprint, connectionFailText, deviceIdFrom, errorText, finalStepBody,
-  loginBody, loginCheck, newPasswordCheck, purposeLabels, readAuthAnswer, readSavedEntry, savedEntry, sendCodeCheck,
-  smsCodeCheck,
+  CRED_KEY, OWNER_CODE, authBase, browserFingerprint, connectionFailText, deviceIdFrom, enterIsForms, errorText,
+  finalStepBody, firstEmptyField, loginBody, loginCheck, newPasswordCheck, purposeLabels, readAuthAnswer, readSavedEntry,
+  savedEntry, sendCodeCheck, smsCodeCheck,
 } from '../lib/login-rules.js';
 
 const $ = (id) => document.getElementById(id);
@@ -163,6 +163,25 @@ async function restoreSaved() {
   $('rememberMe').checked = true;
 }
 
+// ---- focus
+
+// The fields of each form in their order, as they show.
+const FORM_FIELDS = {
+  login: ['loginPhone', 'loginCode', 'loginPassword'],
+  1: ['regPhone', 'captchaInput'],
+  2: ['smsCode'],
+  3: ['newPassword', 'confirmPassword'],
+};
+
+// The focus goes to the first empty field of the form that shows; a read-only field is passed.
+export function focusFirstEmpty(form) {
+  const id = firstEmptyField((FORM_FIELDS[form] || []).map((f) => {
+    const el = $(f);
+    return { id: f, value: el.value, editable: !el.readOnly && !el.disabled };
+  }));
+  if (id) $(id).focus();
+}
+
 // ---- log-in form
 
 export function setLoginRole(role) {
@@ -171,14 +190,17 @@ export function setLoginRole(role) {
   const member = state.loginRole === 'member';
   $('roleOwner').classList.toggle('active', !member);
   $('roleMember').classList.toggle('active', member);
+  // The fixed owner's code takes no keys: Tab goes past it.
   if (member) {
     code.readOnly = false;
+    code.removeAttribute('tabindex');
     if (code.value === OWNER_CODE) code.value = '';
     code.placeholder = '如 1002';
     $('codeHint').textContent = '请输入主账号分配给你的工号';
     code.focus();
   } else {
     code.readOnly = true;
+    code.tabIndex = -1;
     code.value = OWNER_CODE;
     code.placeholder = '';
     $('codeHint').textContent = '主账号工号固定 1001';
@@ -234,6 +256,7 @@ function showForm(which) {
   $('loginForm').hidden = !login;
   $('registerForm').hidden = login;
   hideMsg();
+  if (login) focusFirstEmpty('login');
 }
 
 export function switchTab(which) {
@@ -259,6 +282,7 @@ export function showRegisterStep(n) {
     $('step' + i).hidden = i !== n;
     $('bar' + i).classList.toggle('on', n >= i);
   }
+  focusFirstEmpty(n);
 }
 
 export async function loadCaptcha() {
@@ -383,7 +407,8 @@ export async function handleCompleteRegister() {
 // ---- opening
 
 function onEnter(e) {
-  if (e.key !== 'Enter' || e.isComposing) return;
+  if (e.key !== 'Enter' || e.isComposing || e.keyCode === 229) return;
+  if (e.target instanceof Element && !enterIsForms(e.target.tagName)) return;
   e.preventDefault();
   if (!$('loginForm').hidden) handleLogin();
   else if (state.currentStep === 1) handleSendCode();
@@ -407,6 +432,7 @@ async function start() {
   for (const f of ['loginForm', 'registerForm']) $(f).addEventListener('submit', (e) => e.preventDefault());
   setLoginRole('owner');
   await restoreSaved();
+  focusFirstEmpty('login');
   await showBootMessage();
   await resolveBase();
   $('btnClose').addEventListener('click', () => { if (inShell()) invoke('close_window').catch(() => {}); });

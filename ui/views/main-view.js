@@ -17,8 +17,6 @@ const SEARCH_FOCUS_DELAY_MS = 60;
 export const hooks = {
   renderMgrNav: () => {},
   openManager: () => {},
-  isManagerOpen: () => false,
-  closeManager: () => {},
   openCategoryDialog: () => {},
   openCategoryMenu: () => {},
   openReplyMenu: () => {},
@@ -49,8 +47,11 @@ export function renderNav() {
   const row = $('navChips');
   if (!row) return;
   row.replaceChildren();
+  // A name too long for the window ends in "…"; the tooltip holds it whole.
   const chip = (id, label, extra) => {
-    const b = el('button', 'chip' + (extra ? ' ' + extra : ''), label);
+    const b = el('button', 'chip' + (extra ? ' ' + extra : ''));
+    b.appendChild(el('span', 'chip-label', label));
+    b.title = label;
     b.type = 'button';
     b.dataset.group = id;
     if (store.view.currentGroup === id) b.classList.add('active');
@@ -90,6 +91,7 @@ export function renderSubs() {
   area.dataset.group = group;
   subs.forEach((c, index) => {
     const b = el('button', 'sub-chip', c.name ?? '');
+    b.title = String(c.name ?? '');
     b.type = 'button';
     b.dataset.sub = c.id;
     b.dataset.drag = String(index);
@@ -374,12 +376,8 @@ export function wireMainView() {
     applyFilter();
     renderList();
   });
+  // Esc is the page's layer keys' (the topmost layer, else the window).
   search.addEventListener('keydown', (e) => {
-    if (e.key === 'Escape') {
-      if (hooks.isManagerOpen()) hooks.closeManager();
-      else closeWindow();
-      return;
-    }
     const k = listKey(e.key, view.selectedIndex, view.filtered.length);
     if (!k.handled) return;
     e.preventDefault();

@@ -2,6 +2,7 @@
 // (with the "待归置" row for replies without a valid category), the data tiles, and the clicks
 // of the tree. Each group's category tags are a sorting scope of their own.
 import { bindDragSort } from './drag-sort.js';
+import { focusReturn } from './focus.js';
 import { delSub, editHooks, moveSubCat, openSubModal, openTplForm } from './editing.js';
 import { store } from './library-store.js';
 import { applyFilter, hooks, renderList, renderNav, renderSubs, selectGroup, selectSub } from './main-view.js';
@@ -21,8 +22,17 @@ export function isMgrOpen() {
   return !!layer && !layer.hidden;
 }
 
+// Where the focus goes back to when the layer closes.
+let giveBack = null;
+
 export function openMgr() {
-  $('mgrLayer').hidden = false;
+  const layer = $('mgrLayer');
+  if (layer.hidden) {
+    giveBack = focusReturn();
+    layer.hidden = false;
+    // The keys act inside the layer, not on the controls it covers.
+    $('mgrBack').focus({ preventScroll: true });
+  }
   renderMgrNav();
   for (const h of managerHooks.onOpen) {
     try { h(); } catch (e) { console.error(e); }
@@ -30,8 +40,15 @@ export function openMgr() {
 }
 
 export function closeMgr() {
-  $('mgrLayer').hidden = true;
+  const layer = $('mgrLayer');
+  if (layer.hidden) return;
+  layer.hidden = true;
+  const back = giveBack;
+  giveBack = null;
+  if (back) back();
 }
+
+export const managerLayer = { isOpen: isMgrOpen, close: closeMgr, box: () => $('mgrLayer') };
 
 const orphanCount = () => lib().templates.filter((t) => store.isOrphanSub(t.subCat)).length;
 
@@ -127,8 +144,6 @@ export function wireManager() {
   editHooks.renderMgrNav = renderMgrNav;
   hooks.renderMgrNav = renderMgrNav;
   hooks.openManager = openMgr;
-  hooks.isManagerOpen = isMgrOpen;
-  hooks.closeManager = closeMgr;
   $('mgrBack').addEventListener('click', closeMgr);
   $('tileExport').addEventListener('click', () => { exportData(); });
   $('tileImport').addEventListener('click', () => $('importFileInput').click());

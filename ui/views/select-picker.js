@@ -1,6 +1,6 @@
 // Lists of our own in place of the system drop-down of every select element. The select stays
-// the one holder of the value; a transparent button over it opens the list, and Esc closes an
-// open list before any other key handler of the page sees the key.
+// the one holder of the value; a transparent button over it opens the list and is the select's
+// one Tab stop. An open list is the topmost layer of the page's Esc.
 import { PICKER_MAX_HEIGHT_SHARE, pickerColumn, pickerTop } from '../lib/placement.js';
 
 let current = null;  // { select, wrap, mask, panel }
@@ -37,6 +37,8 @@ export function enhanceSelect(sel) {
   sel.parentNode.insertBefore(wrap, sel);
   wrap.appendChild(sel);
   sel.classList.add('pick-select');
+  // The button takes the focus for it: Tab stops once per list.
+  sel.tabIndex = -1;
   const button = document.createElement('button');
   button.type = 'button';
   button.className = 'pick-open';
@@ -124,11 +126,4 @@ export function openSelectPicker(sel) {
   if (selected) selected.scrollIntoView({ block: 'nearest' });
 }
 
-// Registered when the module loads, before the page's other key handlers, on the window's
-// capturing phase: an open list takes Esc for itself alone.
-window.addEventListener('keydown', (e) => {
-  if (!current || e.key !== 'Escape') return;
-  e.preventDefault();
-  e.stopImmediatePropagation();
-  closeSelectPicker();
-}, true);
+export const pickerLayer = { isOpen: isSelectPickerOpen, close: closeSelectPicker, box: () => null };

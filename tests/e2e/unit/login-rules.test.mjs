@@ -1,10 +1,11 @@
 // The log-in page's decisions: the form checks in their order, the account answer, the base of
-// the account endpoints inside and outside the program, the device id and the remembered entry.
+// the account endpoints inside and outside the program, the device id, the remembered entry, the
+// field a form's focus goes to and whose Enter a key is.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  FALLBACK_AUTH_BASE, authBase, browserFingerprint, connectionFailText, deviceIdFrom, finalStepBody, loginBody,
-  loginCheck, newPasswordCheck, readAuthAnswer, readSavedEntry, sendCodeCheck, smsCodeCheck, validPhone,
+  FALLBACK_AUTH_BASE, authBase, browserFingerprint, connectionFailText, deviceIdFrom, enterIsForms, finalStepBody,
+  firstEmptyField, loginBody, loginCheck, newPasswordCheck, readAuthAnswer, readSavedEntry, sendCodeCheck, smsCodeCheck, validPhone,
 } from '../../../ui/lib/login-rules.js';
 
 test('phone numbers: 1, a digit from 3 to 9, nine more digits', () => {
@@ -115,4 +116,23 @@ test('the remembered entry read back', () => {
     ['not json', null], ['[]', null], ['null', null], [null, null],
   ];
   for (const [text, want] of cases) assert.deepEqual(readSavedEntry(text), want, String(text));
+});
+
+test('a form shows with the focus on its first empty field, a read-only one passed by', () => {
+  const f = (id, value, editable = true) => ({ id, value, editable });
+  const cases = [
+    ['nothing remembered: the phone', [f('phone', ''), f('code', '1001', false), f('pw', '')], 'phone'],
+    ['the owner remembered: the password', [f('phone', '138'), f('code', '1001', false), f('pw', '')], 'pw'],
+    ['a member without a code: the code', [f('phone', '138'), f('code', ''), f('pw', 'x')], 'code'],
+    ['everything filled: the last, where Enter logs in', [f('phone', '138'), f('code', '1001', false), f('pw', 'x')], 'pw'],
+    ['an empty read-only field is no stop', [f('code', '', false), f('pw', 'x')], 'pw'],
+    ['nothing to type in', [f('code', '1001', false)], null],
+    ['no field', [], null],
+  ];
+  for (const [name, fields, want] of cases) assert.equal(firstEmptyField(fields), want, name);
+});
+
+test('Enter is the form\'s unless a button or a link has the focus', () => {
+  const cases = [['INPUT', true], ['input', true], ['BODY', true], ['BUTTON', false], ['A', false], ['', true], [undefined, true]];
+  for (const [tag, want] of cases) assert.equal(enterIsForms(tag), want, String(tag));
 });

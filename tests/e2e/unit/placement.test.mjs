@@ -1,7 +1,7 @@
 // Where the context menu and the select picker's list go, from tables of windows and clicks.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { emojiPanelFit, menuPosition, pickerColumn, pickerTop } from '../../../ui/lib/placement.js';
+import { emojiFormLift, emojiPanelFit, menuPosition, pickerColumn, pickerTop } from '../../../ui/lib/placement.js';
 import { escapeHtml } from '../../../ui/lib/escape.js';
 
 test('the context menu is pulled inside the window', () => {
@@ -52,6 +52,20 @@ test('the emoji panel: down to the window bottom, its content below the form\'s 
     ['a panel below the window has no room', { panelTop: 470, actionsTop: 0, actionsBottom: 0 }, { maxHeight: 0, inset: 0 }],
   ];
   for (const [name, input, want] of cases) assert.deepEqual(emojiPanelFit({ ...input, viewportHeight: vh }), want, name);
+});
+
+test('the reply form moves up for an emoji panel that would run past the window, as far as its top allows', () => {
+  const vh = 460;
+  const cases = [
+    ['room enough below', { formTop: 200, panelTop: 100, panelHeight: 300 }, 0],
+    ['ends exactly on the margin', { formTop: 80, panelTop: 200, panelHeight: 252 }, 0],
+    ['320 x 460: as far as the top margin', { formTop: 80, panelTop: 328, panelHeight: 253 }, 72],
+    ['a little short: just that much', { formTop: 80, panelTop: 300, panelHeight: 160 }, 8],
+    ['fractional edges: whole pixels, the room rounded down', { formTop: 80.6, panelTop: 300.2, panelHeight: 160 }, 9],
+    ['a form already at the top stays', { formTop: 8, panelTop: 300, panelHeight: 300 }, 0],
+    ['a form above the margin never moves down', { formTop: 2, panelTop: 300, panelHeight: 300 }, 0],
+  ];
+  for (const [name, input, want] of cases) assert.equal(emojiFormLift({ ...input, viewportHeight: vh }), want, name);
 });
 
 test('text made safe for markup', () => {

@@ -1,11 +1,13 @@
 // The panel's clear-all, log-out, export and import pressed on its real management page, wired as
 // the program wires them, against the local cloud: Yes to the clear empties the list, the data file
 // and the server; Yes to the log-out leaves no session file and no data file and shows the log-in
-// window; an export saved through the real dialog comes back through the import.
+// window, and the next log-in, of whoever it is, shows that account's library; an export saved
+// through the real dialog comes back through the import.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <chrono>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "app/panel_actions.h"
+#include "app/states.h"
 #include "common/file.h"
 #include "common/text_win.h"
 #include "library/cloud_sync.h"
@@ -35,12 +38,14 @@
 #include "wine/cloud/cloud_client.h"
 #include "wine/dialog_windows.h"
 #include "wine/session_app.h"
+#include "wine/window_thread.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using nlohmann::json;
 using testing_support::Cloud;
+using testing_support::on_panel;
 using testing_support::wait_until;
 
 // One application for the process: the panel keeps the first one it is shown with.
@@ -99,6 +104,7 @@ struct PanelActionsCloud : ::testing::Test {
   }
   void TearDown() override {
     if (panel) PostMessageW(panel, panel::WM_PANEL_HIDE, 0, 0);
+    app::NATIVE_UI_MODE = false;
     library::set_panel_sync_routines({});
     library::set_panel_client_routines({});
     if (s) s->clear_files();
@@ -114,22 +120,20 @@ struct PanelActionsCloud : ::testing::Test {
   }
   int64_t server_total() { return api("GET", "/replies?page=1&page_size=100").value("total", int64_t{-1}); }
 
-  // Read between two of the panel's messages.
   size_t rows() {
-    SendMessageW(panel::PANEL_HWND.load(), WM_NULL, 0, 0);
-    return panel::PANEL_STATE.get()->model.templates.size();
+    return on_panel([] { return panel::PANEL_STATE.get()->model.templates.size(); });
   }
   // Where the management page, painted at `scroll`, shows the action of `kind`.
   std::optional<POINT> shown_at(panel::ActionKind kind, int32_t scroll) {
-    SendMessageW(panel, WM_NULL, 0, 0);
-    panel::PANEL_STATE.get()->manage_open = true;
-    panel::PANEL_STATE.get()->manage_scroll = scroll;
-    InvalidateRect(panel, nullptr, FALSE);
-    UpdateWindow(panel);
-    SendMessageW(panel, WM_NULL, 0, 0);
-    for (const panel::HitRegion& r : panel::HIT_REGIONS)
-      if (r.action.kind == kind) return POINT{(r.rect.left + r.rect.right) / 2, (r.rect.top + r.rect.bottom) / 2};
-    return std::nullopt;
+    return on_panel([&]() -> std::optional<POINT> {
+      panel::PANEL_STATE.get()->manage_open = true;
+      panel::PANEL_STATE.get()->manage_scroll = scroll;
+      InvalidateRect(panel, nullptr, FALSE);
+      UpdateWindow(panel);
+      for (const panel::HitRegion& r : panel::HIT_REGIONS)
+        if (r.action.kind == kind) return POINT{(r.rect.left + r.rect.right) / 2, (r.rect.top + r.rect.bottom) / 2};
+      return std::nullopt;
+    });
   }
   // Opens the management page, scrolled to the end when it must be, and presses the action of
   // `kind` while `answer` deals with the boxes and dialogs it opens.
@@ -149,8 +153,7 @@ struct PanelActionsCloud : ::testing::Test {
     });
   }
   std::string toast() {
-    SendMessageW(panel, WM_NULL, 0, 0);
-    return panel::PANEL_STATE.get()->toast_text.value_or("");
+    return on_panel([] { return panel::PANEL_STATE.get()->toast_text.value_or(""); });
   }
 };
 
@@ -190,10 +193,7 @@ TEST_F(PanelActionsCloud, ClearAnsweredYesEmptiesTheListTheFileAndTheServer) {
   const library::PanelData in_file = library::load_panel_data(vel::read_whole_file(s->data_file()).bytes.value_or(""));
   EXPECT_TRUE(in_file.templates.empty());
   EXPECT_EQ(in_file.sub_cats.size(), 1u) << "the categories stay";
-  EXPECT_TRUE(wait_until([&] {
-    SendMessageW(panel, WM_NULL, 0, 0);
-    return panel::PANEL_STATE.get()->toast_text.value_or("") == "已删除 3 条";
-  }, 20s));
+  EXPECT_TRUE(wait_until([&] { return toast() == "已删除 3 条"; }, 20s)) << toast();
 }
 
 TEST_F(PanelActionsCloud, LogoutAnsweredYesLeavesNoSessionNoLibraryAndShowsTheLogIn) {
@@ -206,6 +206,65 @@ TEST_F(PanelActionsCloud, LogoutAnsweredYesLeavesNoSessionNoLibraryAndShowsTheLo
   EXPECT_EQ(rows(), 0u);
   EXPECT_TRUE(wait_until([&] { return shell::window_exists(s->app(), "login"); }, 10s)) << "the log-in window";
   EXPECT_EQ(server_total(), 3) << "a log-out deletes nothing on the server";
+}
+
+// Two people of one account changing shifts on this machine: a team member logs in after the owner
+// logged out on the management page, then the owner again, and so on, each through the log-in
+// page's command. Every log-in shows what the server gives that person, whoever came before: the
+// owner's private category and its replies come back with the owner and never reach the member.
+TEST_F(PanelActionsCloud, EachLogInAfterAShiftChangeShowsThatPersonsOwnLibrary) {
+  const int64_t mine = api("POST", "/categories", {{"name", "我的"}, {"scope", "private"}}).value("id", int64_t{0});
+  for (const char* title : {"私话术0", "私话术1"})
+    api("POST", "/replies", {{"title", title}, {"content", "内容"}, {"category_id", mine}});
+  const json made = api("POST", "/auth/subaccounts", {{"accounts", json::array({{{"name", "小王"}, {"password", "secret123"}}})}});
+  const std::string member_code = made.is_object() ? made["accounts"][0].value("account_code", "") : "";
+  ASSERT_FALSE(member_code.empty()) << made;
+  ASSERT_EQ(rows(), 3u) << "the owner's private replies came after the first pull";
+  app::NATIVE_UI_MODE = true;
+
+  struct Shift {
+    const char* who;
+    std::string code;
+    size_t replies;
+    std::vector<std::string> categories;
+  };
+  const std::vector<Shift> shifts = {
+      {"member", member_code, 3, {"售前"}},
+      {"owner", "1001", 5, {"售前", "我的"}},
+      {"member", member_code, 3, {"售前"}},
+      {"owner", "1001", 5, {"售前", "我的"}},
+  };
+  for (const Shift& shift : shifts) {
+    SCOPED_TRACE(shift.who);
+    press_tile(panel::ActionKind::Logout, IDYES);
+    ASSERT_TRUE(wait_until([] { return !panel::PANEL_VISIBLE.load(); }, 5s));
+    ASSERT_TRUE(wait_until([&] { return shell::window_exists(s->app(), "login"); }, 10s)) << "the log-in window";
+
+    const json session = cloud.call("POST", "/api/auth/login",
+                                    {{"phone", "13900000701"}, {"password", "secret123"}, {"accountCode", shift.code},
+                                     {"plat", "desktop"}, {"deviceId", "wine-test"}});
+    ASSERT_TRUE(session.is_object()) << session;
+    token = session.value("token", "");
+    const std::string user = session.value("user", json::object()).dump();
+    ASSERT_TRUE(s->call("login_success", {{"token", token}, {"user", user}}, "login").resolved);
+    ASSERT_TRUE(wait_until([] { return panel::PANEL_VISIBLE.load(); }, 10s)) << "the panel came up";
+    panel = panel::PANEL_HWND.load();
+
+    ASSERT_TRUE(wait_until([&] { return rows() == shift.replies; }, 20s)) << "the list shows " << rows();
+    const std::vector<std::string> categories = on_panel([] {
+      std::vector<std::string> names;
+      for (const library::SubCategory& c : panel::PANEL_STATE.get()->model.sub_cats) names.push_back(c.name);
+      std::sort(names.begin(), names.end());
+      return names;
+    });
+    std::vector<std::string> expected = shift.categories;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(categories, expected);
+    ASSERT_TRUE(wait_until([&] {
+      const auto text = vel::read_whole_file(s->data_file()).bytes;
+      return text && library::load_panel_data(*text).templates.size() == shift.replies;
+    }, 5s)) << "the data file holds that library";
+  }
 }
 
 // The whole round: the export through the real save dialog (a name typed without extension, the
