@@ -18,6 +18,14 @@ function(vel_sources)
   set_property(GLOBAL APPEND PROPERTY VEL_WIN_LIBS ${V_LIBS})
 endfunction()
 
+# Precompiled headers: the standard headers most files include are parsed once per library or
+# test program instead of once in every file, with <windows.h> in the Win32 ones and the test
+# framework in the host tree's test program. The JSON library's header stays out: a file that
+# includes it instantiates part of the library's parser whether it uses JSON or not, and a
+# precompiled header is included in every file of its target.
+set(VEL_PCH_STD <algorithm> <array> <atomic> <chrono> <cstddef> <cstdint> <filesystem> <functional> <map> <memory>
+                <mutex> <optional> <span> <string> <string_view> <thread> <utility> <variant> <vector>)
+
 # vel_core: every pure file. vel_win (Windows only): the Win32 adapters on top of it.
 function(vel_finish_libraries)
   get_property(pure GLOBAL PROPERTY VEL_PURE_SOURCES)
@@ -37,6 +45,10 @@ function(vel_finish_libraries)
     add_library(vel_win STATIC ${win})
     target_link_libraries(vel_win PUBLIC vel_core ${libs})
   endif()
+  target_precompile_headers(vel_core PRIVATE ${VEL_PCH_STD})
+  if(WIN32)
+    target_precompile_headers(vel_win PRIVATE ${VEL_PCH_STD} <windows.h>)
+  endif()
 endfunction()
 
 # vel_embed_file(<out.cpp> <namespace> <function> <file>): writes a source whose
@@ -52,13 +64,28 @@ function(vel_embed_file out ns fn file)
   file(CONFIGURE OUTPUT ${out} CONTENT "${body}" @ONLY)
 endfunction()
 
-# vel_test_program(<target>): a test program's own files are built for quick building, not quick
-# running: in the Windows tree with light optimisation, which compiles faster than full
-# optimisation and, unlike none, still inlines the small template functions: without it every
-# object carries ten times the sections, and the mingw linker takes minutes over each test
-# program. The code under test keeps its optimisation in vel_core and vel_win.
+# vel_test_program(<target> [WINDOWS] [REUSE_FROM <test program>]): a test program's own files
+# are built for quick building, not quick running: in the Windows tree with light optimisation,
+# which compiles faster than full optimisation and, unlike none, still inlines the small template
+# functions: without it every object carries ten times the sections, and the mingw linker takes
+# minutes over each test program. The code under test keeps its optimisation in vel_core and
+# vel_win. Precompiled: in the host tree the standard headers and the test framework; in the
+# Windows tree <windows.h> alone for a WINDOWS program and nothing for the others, since with the
+# standard headers precompiled GCC 12 inlines differently at that optimisation and reports false
+# array-bounds warnings from the string code in test files that have none. REUSE_FROM: the
+# precompiled headers of that program, built once for both; GCC takes them only where every
+# definition they were made with is the same, so a shared one is made where no program's own
+# definitions are.
 function(vel_test_program target)
+  cmake_parse_arguments(V "WINDOWS" "REUSE_FROM" "" ${ARGN})
   if(WIN32)
     target_compile_options(${target} PRIVATE -O1)
+  endif()
+  if(V_REUSE_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${V_REUSE_FROM})
+  elseif(NOT WIN32)
+    target_precompile_headers(${target} PRIVATE ${VEL_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>)
+  elseif(V_WINDOWS)
+    target_precompile_headers(${target} PRIVATE <windows.h>)
   endif()
 endfunction()

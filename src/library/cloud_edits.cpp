@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "cloud/api_envelope.h"
 #include "common/json_text.h"
 #include "common/text.h"
 #include "common/thread.h"

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "cloud/api_envelope.h"
 #include "common/thread.h"
 
 namespace library {

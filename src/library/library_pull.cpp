@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "cloud/api_envelope.h"
 #include "common/json_text.h"
 
 namespace library {

@@ -9,10 +9,11 @@
 #include <variant>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
-#include "cloud/api_envelope.h"
 #include "library/panel_model.h"
+
+namespace cloud { struct ApiResult; }
 
 namespace library {
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include "cloud/api_envelope.h"
 #include "common/json_text.h"
 #include "common/text.h"
 #include "common/thread.h"
