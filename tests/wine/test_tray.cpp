@@ -267,14 +267,19 @@ TEST(ProgramTray, TheIconGoesWithTheProgramOnEitherWayOut) {
     const auto url = run.page_url("login");
     ASSERT_TRUE(url) << run.err_text();
     ASSERT_TRUE(run.wait_for("setup：托盘/吸附就绪")) << run.err_text();
+    // The log-in window takes the foreground as it shows, which closes a menu opened before it.
+    ASSERT_TRUE(run.wait_for("[auth] 登录窗已重建并显示")) << run.err_text();
     const auto trays = windows_of_class(shell::kTrayWindowClass, run.pi.dwProcessId);
     ASSERT_EQ(trays.size(), 1u);
     const HWND tray = trays.front();
     EXPECT_TRUE(icon_shown(tray, 1)) << "the program's icon while it runs";
 
     if (c.from_menu) {
-      HWND menu = open_tray_menu(tray);
-      ASSERT_NE(menu, nullptr);
+      post_tray_mouse(tray, WM_RBUTTONUP);
+      // The click waits on the program's loop, which may still be busy with its start-up.
+      ASSERT_TRUE(run.wait_for("[tray] Click Right Up")) << run.err_text();
+      HWND menu = wait_for_popup_menu(run.pi.dwProcessId);
+      ASSERT_NE(menu, nullptr) << run.err_text();
       press_keys(menu, {VK_UP, VK_RETURN});  // the last item
     } else {
       invoke_page(page_address(*url), {{"cmd", "exit_app"}});
