@@ -271,5 +271,12 @@ printf '%s\n' '[ RUN      ] Panel.Shows' 'panel.cpp:12: Failure' 'Expected equal
 contains "a GoogleTest log: the failure's place and words" "$(vel_show_failures wine "$work/gtest.log")" \
   'panel.cpp:12: Failure' 'Expected equality of these values:' '[  FAILED  ] Panel.Shows'
 
+printf '%s\n' '116/517 Test #116: host.Panel.Shows ....   Passed    0.24 sec' \
+  '117/517 Test #117: host.Panel.Hides ....***Failed    0.20 sec' \
+  'wine-exec: host_tests.exe ended with exit code 1 before its first line of output; its error stream:' \
+  '    (empty)' > "$work/ctest.log"
+contains "a test program that ended before its first line: the case and the launcher's word" \
+  "$(vel_show_failures wine "$work/ctest.log")" 'Test #117: host.Panel.Hides' 'ended with exit code 1 before its first line'
+
 echo "setup: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
