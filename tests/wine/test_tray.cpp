@@ -276,7 +276,7 @@ TEST(ProgramTray, TheIconGoesWithTheProgramOnEitherWayOut) {
 
     if (c.from_menu) {
       post_tray_mouse(tray, WM_RBUTTONUP);
-      // The click waits on the program's loop, which may still be busy with its start-up.
+      // The click is handled on the program's loop: the menu is looked for once it has been.
       ASSERT_TRUE(run.wait_for("[tray] Click Right Up")) << run.err_text();
       HWND menu = wait_for_popup_menu(run.pi.dwProcessId);
       ASSERT_NE(menu, nullptr) << run.err_text();
