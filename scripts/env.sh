@@ -8,6 +8,6 @@ export WINEPREFIX="${VELMARINTH_WINEPREFIX:-$VEL_BUILD/wineprefix}"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export VEL_WINE64="${VEL_WINE64:-/usr/lib/wine/wine64}"
+export VEL_WINE64="${VEL_WINE64:-$VEL_ROOT/scripts/wine64}"
 export VEL_WINESERVER="${VEL_WINESERVER:-/usr/lib/wine/wineserver64}"
 export VEL_DISPLAY_NUM="${VELMARINTH_DISPLAY_NUM:-87}"

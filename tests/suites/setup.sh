@@ -252,6 +252,24 @@ check "a process left behind: the launcher ends with the program" "0 yes" \
   "$? $([ $((SECONDS - started)) -lt 15 ] && echo yes)"
 check "a process left behind: the program's output" "[  PASSED  ] 1 test." "$(cat "$work/linger.out")"
 
+# --- The Wine loader's address layout --------------------------------------------------------
+
+# The loader runs with the layout fixed (the personality's ADDR_NO_RANDOMIZE bit, 0x0040000), its
+# arguments as given; where the system refuses the change it still runs.
+personality_of() {
+  local flags
+  flags=$(VEL_WINE_LOADER=/bin/cat PATH="$1:$PATH" "$here/../../scripts/wine64" /proc/self/personality) || return
+  echo "$(( (16#$flags & 16#40000) != 0 ))"
+}
+refusing="$work/refusing-setarch"
+mkdir -p "$refusing"
+printf '#!/bin/sh\necho "setarch: failed to set personality" >&2\nexit 1\n' > "$refusing/setarch"
+chmod +x "$refusing/setarch"
+check "the Wine loader: started with the layout fixed" 1 "$(personality_of /nonexistent)"
+check "the Wine loader: a system that refuses it still starts Wine" 0 "$(personality_of "$refusing")"
+check "the Wine loader: its arguments reach Wine as given" "a b|c d" \
+  "$(VEL_WINE_LOADER=/usr/bin/printf "$here/../../scripts/wine64" '%s|%s' 'a b' 'c d')"
+
 # --- The failing cases of a long test log -----------------------------------------------------
 
 . "$here/../../scripts/failures.sh"
