@@ -2,23 +2,38 @@
 # primed, persistent wineserver for the project's prefix. Sourced after env.sh.
 
 vel_start_xvfb() {
-  local n="$VEL_DISPLAY_NUM"
-  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
-  # -noreset: the root window keeps its properties when the last client goes.
-  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-  VEL_XVFB_PID=$!
-  export DISPLAY=":$n"
-  # The display is ready once it takes its resource set. A desktop has its X resources loaded;
-  # without them Wine's X11 driver looks for a resource file again at every window move.
-  for _ in $(seq 100); do
-    if [ -e "/tmp/.X11-unix/X$n" ] &&
-       xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(cat "$VEL_ROOT/scripts/x-resources")" 2>/dev/null; then
-      return 0
-    fi
-    sleep 0.1
+  local n="$VEL_DISPLAY_NUM" ready attempt
+  ready=$(mktemp)
+  # Another run on the machine may claim the same free number at the same moment: the display
+  # is ours once our Xvfb writes its number (-displayfd); one that finds the number taken ends,
+  # and the next number is tried.
+  for attempt in $(seq 20); do
+    while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+    : > "$ready"
+    # -noreset: the root window keeps its properties when the last client goes.
+    Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset -displayfd 3 3>"$ready" >/dev/null 2>&1 &
+    VEL_XVFB_PID=$!
+    for _ in $(seq 100); do
+      [ -s "$ready" ] || ! kill -0 "$VEL_XVFB_PID" 2>/dev/null && break
+      sleep 0.1
+    done
+    [ -s "$ready" ] && break
+    kill "$VEL_XVFB_PID" 2>/dev/null; wait "$VEL_XVFB_PID" 2>/dev/null
+    VEL_XVFB_PID=
+    n=$((n + 1))
   done
-  echo "desktop: Xvfb did not start on :$n (or took no resources)" >&2
-  return 1
+  rm -f "$ready"
+  if [ -z "$VEL_XVFB_PID" ]; then
+    echo "desktop: Xvfb did not start (last tried :$n)" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
+  # A desktop has its X resources loaded; without them Wine's X11 driver looks for a resource
+  # file again at every window move.
+  if ! xprop -root -format RESOURCE_MANAGER 8s -set RESOURCE_MANAGER "$(cat "$VEL_ROOT/scripts/x-resources")"; then
+    echo "desktop: Xvfb on :$n took no resources" >&2
+    return 1
+  fi
 }
 
 vel_start_wineserver() {
