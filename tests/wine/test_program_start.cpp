@@ -192,27 +192,54 @@ TEST(ProgramStart, AStrangersHugeCallIsRefusedBeforeItsBodyIsRead) {
   const size_t before = peak_resident(run.pi.hProcess);
   ASSERT_GT(before, 0u);
 
-  SOCKET sock = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  ASSERT_NE(sock, INVALID_SOCKET);
-  sockaddr_in at{};
-  at.sin_family = AF_INET;
-  at.sin_port = htons(static_cast<u_short>(page.port));
-  at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ASSERT_EQ(connect(sock, reinterpret_cast<sockaddr*>(&at), sizeof(at)), 0);
-  DWORD limit = 20000;  // no read of this test waits for ever
-  setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
-  // A send the program no longer takes in ends after a pause: under Wine a send blocked on a
-  // connection the program has reset does not always fail at once. A program that read the body
-  // would not hold it up that long, and would answer a body cut short with no 403 at all.
-  DWORD pause = 3000;
-  setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&pause), sizeof(pause));
   constexpr size_t kBody = 300u * 1024 * 1024;
   const std::string head = "POST /__shell/invoke HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(page.port) +
                            "\r\nX-Shell-Secret: " + std::string(page.secret.size(), '0') +
                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(kBody) + "\r\n\r\n";
-  ASSERT_EQ(send(sock, head.data(), static_cast<int>(head.size()), 0), static_cast<int>(head.size()));
-  // The body goes on its own thread, as fast as the program takes it, until it is all sent or the
-  // program has closed the connection.
+  const auto connect_stranger = [&] {
+    SOCKET sock = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(static_cast<u_short>(page.port));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (sock == INVALID_SOCKET || connect(sock, reinterpret_cast<sockaddr*>(&at), sizeof(at)) != 0) return INVALID_SOCKET;
+    DWORD limit = 20000;  // no read of this test waits for ever
+    setsockopt(sock, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof(limit));
+    // A send the program no longer takes in ends after a pause: under Wine a send blocked on a
+    // connection the program has reset does not always fail at once. A program that read the body
+    // would not hold it up that long.
+    DWORD pause = 3000;
+    setsockopt(sock, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&pause), sizeof(pause));
+    return send(sock, head.data(), static_cast<int>(head.size()), 0) == static_cast<int>(head.size()) ? sock
+                                                                                                       : INVALID_SOCKET;
+  };
+  // What comes back until the first line is complete or the connection ends.
+  const auto read_first_line = [](SOCKET sock) {
+    std::string answer;
+    char buf[4096];
+    while (answer.find("\r\n") == std::string::npos) {
+      const int n = recv(sock, buf, sizeof(buf), 0);
+      if (n <= 0) break;
+      answer.append(buf, static_cast<size_t>(n));
+    }
+    return answer;
+  };
+
+  // The refusal comes from the head alone: it arrives while not one byte of the body is sent.
+  {
+    SOCKET sock = connect_stranger();
+    ASSERT_NE(sock, INVALID_SOCKET);
+    const std::string answer = read_first_line(sock);
+    closesocket(sock);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 ")) << answer.substr(0, 80);
+  }
+
+  // The body sent as fast as the program takes it, on its own thread, until it is all sent or
+  // the program has closed the connection: the program never takes it in. Whether this refusal
+  // still reaches the stranger is not asked: a stranger's body is not read away, so closing over
+  // it resets the connection, which may drop an answer on its way.
+  SOCKET sock = connect_stranger();
+  ASSERT_NE(sock, INVALID_SOCKET);
   std::atomic<size_t> sent{0};
   std::thread sender([&] {
     const std::string chunk(1024 * 1024, '[');
@@ -222,16 +249,9 @@ TEST(ProgramStart, AStrangersHugeCallIsRefusedBeforeItsBodyIsRead) {
       sent += static_cast<size_t>(n);
     }
   });
-  std::string answer;
-  char buf[4096];
-  while (answer.find("\r\n") == std::string::npos) {
-    const int n = recv(sock, buf, sizeof(buf), 0);
-    if (n <= 0) break;
-    answer.append(buf, static_cast<size_t>(n));
-  }
+  read_first_line(sock);
   sender.join();
   closesocket(sock);
-  EXPECT_TRUE(answer.starts_with("HTTP/1.1 403 ")) << answer.substr(0, 80);
   EXPECT_LT(sent.load(), kBody) << "the program took in the whole body";
   const size_t after = peak_resident(run.pi.hProcess);
   EXPECT_LT(after - before, 32u * 1024 * 1024) << "the peak grew from " << before << " to " << after;
