@@ -5,6 +5,8 @@ export VEL_ROOT
 export VEL_BUILD="${VEL_BUILD:-$VEL_ROOT/build}"
 # The project's own prefix and display: other Wine users may share this machine.
 export WINEPREFIX="${VELMARINTH_WINEPREFIX:-$VEL_BUILD/wineprefix}"
+# The page tests' own prefix: they run beside the Wine tests (scripts/test).
+export VEL_PAGES_WINEPREFIX="$WINEPREFIX-pages"
 export WINEARCH=win64
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
