@@ -27,7 +27,10 @@ DeliveryResult deliver_text(std::string_view text, bool send, WindowId docked, c
   clock.sleep(kActivationPause);
   // Keys go to whatever has the focus: without the chat window in front they would land in
   // another program.
-  if (!target_in_front(view, *target)) return {false, std::string(kNotInFront)};
+  for (int looked = 0; !target_in_front(view, *target); ++looked) {
+    if (looked == kFrontPolls) return {false, std::string(kNotInFront)};
+    clock.sleep(kFrontPoll);
+  }
   if (!ops.inject(KeyGroup::Paste)) return {false, std::string(kNotInFront)};
   if (!send) return {true, std::string(kPasted)};
 

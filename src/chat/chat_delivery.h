@@ -19,8 +19,12 @@ inline constexpr std::string_view kPastedNotSent = "已粘贴到微信，但未�
 inline constexpr std::string_view kSent = "已发送到微信";
 inline constexpr std::string_view kPasted = "已复制并粘贴到微信";
 
-// Pauses between activation and the keys; fixed.
+// Pauses between activation and the keys. A target not yet in front after the first pause (a
+// busy machine hands the foreground over later) is looked at again every kFrontPoll, at most
+// kFrontPolls times (about a second in all), before the keys are given up.
 inline constexpr vel::Millis kActivationPause{120};
+inline constexpr vel::Millis kFrontPoll{20};
+inline constexpr int kFrontPolls = 44;
 inline constexpr vel::Millis kEnterPause{50};
 
 enum class KeyGroup { Paste, Send };  // Ctrl+V; Enter

@@ -21,6 +21,13 @@ FakeDesktop chat_desktop() {
   return d;
 }
 
+// `head`, then `polls` looks again at the foreground, then `tail`.
+std::vector<std::string> with_polls(std::vector<std::string> head, int polls, std::vector<std::string> tail = {}) {
+  for (int i = 0; i < polls; ++i) head.push_back("sleep " + std::to_string(chat::kFrontPoll.count()));
+  head.insert(head.end(), tail.begin(), tail.end());
+  return head;
+}
+
 struct Case {
   const char* name;
   std::string text = "您好";
@@ -29,6 +36,7 @@ struct Case {
   void (*change)(FakeDesktop&) = nullptr;
   bool clipboard_ok = true;
   WindowId comes_to_front = 0;  // 0: the window that was activated
+  int late_polls = 0;           // the activated window comes to the front after this many polls
   bool paste_keys_ok = true;
   bool enter_keys_ok = true;
   bool ok = true;
@@ -83,12 +91,23 @@ TEST(ChatDelivery, Sequences) {
        .comes_to_front = 3,
        .ok = false,
        .result = chat::kNotInFront,
-       .steps = {"clipboard 您好", "activate 1", "sleep 120"}},
+       .steps = with_polls({"clipboard 您好", "activate 1", "sleep 120"}, chat::kFrontPolls)},
       {.name = "nothing in front: no keys",
        .comes_to_front = 99,
        .ok = false,
        .result = chat::kNotInFront,
-       .steps = {"clipboard 您好", "activate 1", "sleep 120"}},
+       .steps = with_polls({"clipboard 您好", "activate 1", "sleep 120"}, chat::kFrontPolls)},
+      {.name = "a target that comes to the front late gets the keys once it is there",
+       .send = true,
+       .late_polls = 5,
+       .result = chat::kSent,
+       .steps = with_polls({"clipboard 您好", "activate 1", "sleep 120"}, 5, {"keys paste", "sleep 50", "keys send"})},
+      {.name = "a target in front only after the last look gets no keys",
+       .send = true,
+       .late_polls = chat::kFrontPolls + 1,
+       .ok = false,
+       .result = chat::kNotInFront,
+       .steps = with_polls({"clipboard 您好", "activate 1", "sleep 120"}, chat::kFrontPolls)},
       {.name = "another window of the chat process in front is fine",
        .comes_to_front = 4,
        .result = chat::kPasted,
@@ -116,15 +135,21 @@ TEST(ChatDelivery, Sequences) {
       steps.push_back("clipboard " + std::string(t));
       return c.clipboard_ok;
     };
+    WindowId activated = 0;
+    int polls = 0;
     ops.activate = [&](WindowId w) {
       steps.push_back("activate " + std::to_string(w));
-      d.foreground = c.comes_to_front ? (c.comes_to_front == 99 ? 0 : c.comes_to_front) : w;
+      activated = w;
+      if (c.late_polls == 0) d.foreground = c.comes_to_front ? (c.comes_to_front == 99 ? 0 : c.comes_to_front) : w;
     };
     ops.inject = [&](KeyGroup g) {
       steps.push_back(g == KeyGroup::Paste ? "keys paste" : "keys send");
       return g == KeyGroup::Paste ? c.paste_keys_ok : c.enter_keys_ok;
     };
-    vel::Clock clock{[&](vel::Millis ms) { steps.push_back("sleep " + std::to_string(ms.count())); },
+    vel::Clock clock{[&](vel::Millis ms) {
+                       steps.push_back("sleep " + std::to_string(ms.count()));
+                       if (ms == chat::kFrontPoll && ++polls == c.late_polls) d.foreground = activated;
+                     },
                          [] { return std::chrono::steady_clock::time_point{}; }};
     chat::ChatMemory memory;
     auto result = chat::deliver_text(c.text, c.send, c.docked, d.view(), memory, ops, clock);
