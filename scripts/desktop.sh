@@ -2,12 +2,12 @@
 # primed, persistent wineserver for the project's prefix. Sourced after env.sh.
 
 vel_start_xvfb() {
-  local n="$VEL_DISPLAY_NUM" ready attempt
+  local n="$VEL_DISPLAY_NUM" ready
   ready=$(mktemp)
   # Another run on the machine may claim the same free number at the same moment: the display
   # is ours once our Xvfb writes its number (-displayfd); one that finds the number taken ends,
   # and the next number is tried.
-  for attempt in $(seq 20); do
+  for _ in $(seq 20); do
     while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
     : > "$ready"
     # -noreset: the root window keeps its properties when the last client goes.
